@@ -1,0 +1,131 @@
+#include "labels/LabelSettings.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/LangIndex.h"
+#include "shell/ShellState.h"
+#include "shell/SystemInfo.h"
+
+namespace {
+
+constexpr const char* kTextFontKey = "TextFont";
+
+struct SettingsLocation {
+    char szPath[kPathChars] = {};
+    const char* pszSection = "";
+    bool bValid = false;
+};
+
+// Built afresh on every load and save, like the section, which follows the current language.
+SettingsLocation LocateSettings(const Platform& platform, ModuleHandle hInstance) {
+    SettingsLocation where;
+    char szDir[kPathChars] = {};
+    if (GetModuleDir(platform, hInstance, szDir, kPathChars) == 0) return where;
+    where.bValid = JoinSettingsPath(szDir, platform.process.PathSeparator(), where.szPath, kPathChars);
+    where.pszSection = LangChoicesFor(GetLangIndex(platform)).pszSection;
+    return where;
+}
+
+void LabelKey(int i, char (&szKey)[16]) { std::snprintf(szKey, sizeof(szKey), "DrawText%d", i); }
+
+// Reads one optionally signed decimal number, blanks before it allowed, up to the next comma.
+bool ReadNumber(const char*& p, long& value) {
+    while (*p == ' ' || *p == '\t') ++p;
+    char* pEnd = nullptr;
+    value = std::strtol(p, &pEnd, 10);
+    if (pEnd == p) return false;
+    p = pEnd;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p != ',') return false;
+    ++p;
+    return true;
+}
+
+}  // namespace
+
+bool JoinSettingsPath(const char* pszDir, char chSeparator, char* pszPath, std::size_t nSize) {
+    const int n = std::snprintf(pszPath, nSize, "%s%c%s", pszDir, chSeparator, kSettingsFileName);
+    // A cut path would name another file: refuse it rather than read or write the wrong one.
+    if (n < 0 || static_cast<std::size_t>(n) >= nSize) {
+        if (nSize > 0) pszPath[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+std::string FormatTextFont(const LogFont& lf) {
+    char szValue[kPathChars] = {};
+    std::snprintf(szValue, sizeof(szValue), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.31s", lf.lfCharSet,
+                  lf.lfClipPrecision, static_cast<int>(lf.lfEscapement), static_cast<int>(lf.lfHeight),
+                  lf.lfItalic, static_cast<int>(lf.lfOrientation), lf.lfOutPrecision, lf.lfPitchAndFamily,
+                  lf.lfQuality, lf.lfStrikeOut, lf.lfUnderline, static_cast<int>(lf.lfWeight),
+                  static_cast<int>(lf.lfWidth), lf.lfFaceName);
+    return szValue;
+}
+
+bool ParseTextFont(const char* pszValue, LogFont& lf) {
+    long v[13] = {};
+    const char* p = pszValue;
+    for (long& value : v) {
+        if (!ReadNumber(p, value)) return false;
+    }
+    while (*p == ' ') ++p;
+    if (*p == '\0') return false;
+
+    LogFont parsed{};
+    parsed.lfCharSet = static_cast<std::uint8_t>(v[0]);
+    parsed.lfClipPrecision = static_cast<std::uint8_t>(v[1]);
+    parsed.lfEscapement = static_cast<std::int32_t>(v[2]);
+    parsed.lfHeight = static_cast<std::int32_t>(v[3]);
+    parsed.lfItalic = static_cast<std::uint8_t>(v[4]);
+    parsed.lfOrientation = static_cast<std::int32_t>(v[5]);
+    parsed.lfOutPrecision = static_cast<std::uint8_t>(v[6]);
+    parsed.lfPitchAndFamily = static_cast<std::uint8_t>(v[7]);
+    parsed.lfQuality = static_cast<std::uint8_t>(v[8]);
+    parsed.lfStrikeOut = static_cast<std::uint8_t>(v[9]);
+    parsed.lfUnderline = static_cast<std::uint8_t>(v[10]);
+    parsed.lfWeight = static_cast<std::int32_t>(v[11]);
+    parsed.lfWidth = static_cast<std::int32_t>(v[12]);
+    // The face name is the rest of the value, blanks inside kept, cut to 31 characters.
+    std::strncpy(parsed.lfFaceName, p, sizeof(parsed.lfFaceName) - 1);
+    lf = parsed;
+    return true;
+}
+
+void LoadLabels(const Platform& platform, ModuleHandle hInstance, CLabelTable& table) {
+    const SettingsLocation where = LocateSettings(platform, hInstance);
+    const char* pszFile = where.bValid ? where.szPath : "";
+    for (int i = 0; i < kLabelCount; ++i) {
+        char szKey[16];
+        LabelKey(i, szKey);
+        if (where.bValid) {
+            platform.profile.ReadValue(where.pszSection, szKey, "", table.szText[i], kLabelChars, pszFile);
+        } else {
+            table.szText[i][0] = '\0';
+        }
+    }
+    if (!where.bValid) return;
+
+    char szFont[kPathChars] = {};
+    platform.profile.ReadValue(where.pszSection, kTextFontKey, "", szFont, kPathChars, pszFile);
+    LogFont lf{};
+    if (szFont[0] == '\0' || !ParseTextFont(szFont, lf)) return;
+    table.hFont = platform.text.CreateFontFromLogFont(lf);
+}
+
+void SaveLabels(const Platform& platform, ModuleHandle hInstance, const CLabelTable& table) {
+    const SettingsLocation where = LocateSettings(platform, hInstance);
+    if (!where.bValid) return;
+    for (int i = 0; i < kLabelCount; ++i) {
+        char szKey[16];
+        LabelKey(i, szKey);
+        platform.profile.WriteValue(where.pszSection, szKey, table.szText[i], where.szPath);
+    }
+    LogFont lf{};
+    if (table.hFont != nullptr && platform.text.ReadLogFont(table.hFont, lf)) {
+        platform.profile.WriteValue(where.pszSection, kTextFontKey, FormatTextFont(lf).c_str(), where.szPath);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The screen: its size, surfaces of screen pixels, capture, presenting a surface in the window, and
+// the mouse cursor.
+
+#include <cstdint>
+
+#include "gfx/EffectRect.h"
+#include "gfx/Surface.h"
+#include "platform/Types.h"
+
+class IScreenService {
+public:
+    virtual ~IScreenService() = default;
+
+    // Size of the primary screen in device pixels.
+    virtual ScreenSize ScreenSizePixels() = 0;
+
+    // The drawing context that the overlay and its effect share; null on failure.
+    virtual DrawContextHandle CreateMemoryContext(WindowHandle hWnd) = 0;
+    virtual void DeleteMemoryContext(DrawContextHandle hDC) = 0;
+
+    // A 32-bit surface (blue, green, red, unused) of the given size that the window can show; null
+    // on failure. Its rows may be stored bottom-up.
+    virtual SurfaceHandle CreateSurface(DrawContextHandle hDC, int nWidth, int nHeight) = 0;
+    virtual void DeleteSurface(SurfaceHandle hSurface) = 0;
+    // The pixels of a surface; an empty view for a null handle.
+    virtual gfx::Surface SurfacePixels(SurfaceHandle hSurface) = 0;
+
+    // Copies the whole screen, as the user sees it, into the surface at its origin.
+    virtual bool CaptureScreen(SurfaceHandle hSurface) = 0;
+    // Shows a rectangle of the surface at the same place of the window (client coordinates). The
+    // rectangle is clipped to the surface and the window.
+    virtual void PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHandle hSurface,
+                             const EffectRect& rect) = 0;
+
+    virtual ScreenPoint CursorPos() = 0;
+    // Raises (bShow) or lowers the cursor display counter; the cursor shows while it is 0 or more.
+    // Returns the new counter.
+    virtual int ShowCursor(bool bShow) = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// Plain types shared by the core and every platform layer. Handles are opaque pointer-sized values:
+// each platform casts its own handles (HWND, HFONT, a QWidget*, ...) to and from them.
+
+#include <cstdint>
+
+using WParam = std::uintptr_t;
+using LParam = std::intptr_t;
+using LResult = std::intptr_t;
+using MsgId = std::uint32_t;
+
+using ModuleHandle = struct ModuleHandle_*;
+using WindowHandle = struct WindowHandle_*;
+using MutexHandle = struct MutexHandle_*;
+using IconHandle = struct IconHandle_*;
+using MenuHandle = struct MenuHandle_*;
+using AccelHandle = struct AccelHandle_*;
+using FontHandle = struct FontHandle_*;
+using SurfaceHandle = struct SurfaceHandle_*;
+using DrawContextHandle = struct DrawContextHandle_*;
+
+struct ScreenPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct ScreenSize {
+    std::int32_t cx = 0;
+    std::int32_t cy = 0;
+};
+
+// A rectangle as left, top, right, bottom (right and bottom excluded), as the window system reports it.
+struct WinRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
+// What the window procedure answers: a result, or "let the system's default procedure handle it".
+struct WndResult {
+    LResult lResult = 0;
+    bool bDefault = false;
+};
+
+inline std::uint16_t LowWord(std::uintptr_t v) { return static_cast<std::uint16_t>(v & 0xFFFFu); }
+inline std::uint16_t HighWord(std::uintptr_t v) { return static_cast<std::uint16_t>((v >> 16) & 0xFFFFu); }

@@ -1,0 +1,22 @@
+#pragma once
+// Process-wide state of the shell, written only on the window thread.
+
+#include <cstdint>
+
+#include "platform/Types.h"
+
+inline constexpr int kPathChars = 260;      // paths and settings values, terminating zero included
+inline constexpr int kResourceChars = 100;  // resource strings
+
+struct ShellState {
+    ModuleHandle m_hInstance = nullptr;
+    WindowHandle m_hMainWnd = nullptr;
+    MutexHandle m_hMutex = nullptr;
+    char m_szModuleDir[kPathChars] = {};
+    char m_szIniPath[kPathChars] = {};
+    char m_szTip[kPathChars] = {};  // the tray tooltip
+    char m_szTitle[kResourceChars] = {};
+    char m_szClassName[kResourceChars] = {};
+    std::int32_t m_bConnected = 0;  // 1 while the remote is open and its keys reach the window
+    std::int32_t OsKind = -1;       // -1 Windows 95 and unknown, 0 Windows 98 and Me, 1 NT family
+};
