@@ -51,6 +51,8 @@ protected:
     gfx::Surface BackdropPixels() const;
     // The whole canvas: {0, 0, W, H}.
     EffectRect CanvasRect() const;
+    // The cursor position in screen coordinates, read afresh.
+    ScreenPoint CursorPos() const { return m_ctx.platform.screen.CursorPos(); }
 
     const EffectContext& m_ctx;
     SurfaceHandle hBackdrop = nullptr;

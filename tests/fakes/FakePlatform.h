@@ -25,7 +25,7 @@
 //   dialogs  "RunModalDialog <template id>"
 //   profile  "ReadValue <section> <key>"  "WriteValue <section> <key> <value>" (a null key or value
 //            is written as "(null)")
-//   text     "CreateFontFromLogFont <face> <height>"  "ReadLogFont"  "DeleteFontHandle"
+//   text     "CreateFontFromLogFont <face> <height>"  "ReadLogFont"  "DeleteFontHandle"  "DrawTextInto <text>"
 //   link     (FakeDeviceLink.h) "RegisterArrival"  "Open"  "Close"  "EnablePosting 0x<msg>"
 //            "DisablePosting"  "IsRemoteNotice"
 // A release call (Delete*, Destroy*, ReleaseInstanceMutex) on a null handle logs "<call> null" instead
@@ -423,9 +423,26 @@ private:
 
 // ---------------------------------------------------------------------------------------------------
 
+struct TextRecord {
+    std::string text;
+    DrawContextHandle hDC = nullptr;
+    SurfaceHandle hSurface = nullptr;
+    EffectRect rcClip;
+    TextStyle style;
+};
+
+// Text is rendered deterministically so tests can see where it lands and where it is cut: every byte is
+// one cell kFakeGlyphWidth wide and as high as the font's |lfHeight| (kFakeDefaultTextHeight without a
+// font); a glyph fills its cell but for the cell's last column and last row, so a transparent line
+// shows the picture between its letters. An opaque line first fills its cells' whole extent with
+// crBack. A line too long for an end-ellipsis rectangle keeps the glyphs that fit but three and ends
+// in three dot cells, each dot a 2x2 square at the cell's bottom-left.
+inline constexpr std::int32_t kFakeGlyphWidth = 6;
+inline constexpr std::int32_t kFakeDefaultTextHeight = 10;
+
 class FakeText : public ITextService {
 public:
-    explicit FakeText(FakeCallLog& log) : calls(log) {}
+    FakeText(FakeCallLog& log, FakeScreen& screen) : calls(log), screen(screen) {}
 
     bool bFailCreateFont = false;
     std::vector<LogFont> created;  // per successful CreateFontFromLogFont
@@ -437,9 +454,17 @@ public:
     FontHandle CreateFontFromLogFont(const LogFont& lf) override;
     bool ReadLogFont(FontHandle hFont, LogFont& lf) override;
     bool DeleteFontHandle(FontHandle hFont) override;
+    void DrawTextInto(DrawContextHandle hDC, SurfaceHandle hSurface, const char* pszText,
+                      const EffectRect& rcClip, const TextStyle& style) override;
+
+    // The line height the fake renders a font with.
+    std::int32_t LineHeight(FontHandle hFont) const;
+
+    std::vector<TextRecord> texts;  // per DrawTextInto call
 
 private:
     FakeCallLog& calls;
+    FakeScreen& screen;
     std::map<FontHandle, LogFont> fonts;
 };
 
@@ -458,7 +483,7 @@ struct FakePlatform : FakeCallLog {
     FakeTray tray{*this, window};
     FakeDialogs dialogs{*this};
     FakeProfile profile{*this};
-    FakeText text{*this};
+    FakeText text{*this, screen};
     Platform platform{process, window, screen, input, tray, dialogs, profile, text};
 };
 
