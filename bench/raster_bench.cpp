@@ -1,6 +1,7 @@
 // Full-frame raster operations against the floor they are judged by: one memcpy of a frame of the same
-// size. Each frame size runs its baseline first and the operations right after it; a table of ratios to
-// the baseline closes the output.
+// size. A lens, a local update, is measured against the same floor to show what it saves. Each frame size
+// runs its baseline first and the operations right after it; a table of ratios to the baseline closes the
+// output.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "gfx/Raster.h"
+#include "gfx/Shapes.h"
 
 namespace {
 
@@ -82,6 +84,32 @@ void StretchQuarterFrame(benchmark::State& state, FrameSize size) {
     state.SetBytesProcessed(state.iterations() * FrameBytes(size));
 }
 
+// The dimmed copy of a captured frame, as the shade draws its backdrop.
+void CopyDimmedFrame(benchmark::State& state, FrameSize size) {
+    Frame src(size.nWidth, size.nHeight, false), dst(size.nWidth, size.nHeight, true);
+    for (auto _ : state) {
+        gfx::CopyDimmed(dst.View(), src.View());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * FrameBytes(size));
+}
+
+// One 200 x 200 lens in the middle of the frame, drawn as the overlay draws it: a white disc, a black
+// rim of two pixels and the backdrop enlarged twice inside the ellipse of the lens shrunk by one.
+void Lens200(benchmark::State& state, FrameSize size) {
+    Frame backdrop(size.nWidth, size.nHeight, true), canvas(size.nWidth, size.nHeight, true);
+    const std::int32_t cx = size.nWidth / 2, cy = size.nHeight / 2;
+    const EffectRect lens{cx - 100, cy - 100, 200, 200};
+    const EffectRect box{lens.left + 1, lens.top + 1, lens.width - 2, lens.height - 2};
+    const EffectRect source{cx - 50, cy - 50, 100, 100};
+    for (auto _ : state) {
+        gfx::FillEllipse(canvas.View(), box, 0x00FFFFFFu);
+        gfx::FrameEllipse(canvas.View(), box, 2, 0);
+        gfx::StretchRectInEllipse(canvas.View(), lens, backdrop.View(), source, box);
+        benchmark::ClobberMemory();
+    }
+}
+
 // Prints as the console does, keeps each benchmark's mean real time (its "mean" aggregate when
 // repetitions are asked for, else the mean of its runs) and ends with every operation's time as a
 // multiple of the baseline of its frame size.
@@ -141,6 +169,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((prefix + "/CopyRect").c_str(), CopyRectFrame, size)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((prefix + "/StretchRect_quarter").c_str(), StretchQuarterFrame, size)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((prefix + "/CopyDimmed").c_str(), CopyDimmedFrame, size)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((prefix + "/lens_200").c_str(), Lens200, size)
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);

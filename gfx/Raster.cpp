@@ -93,7 +93,9 @@ void StretchRect(const Surface& dst, const EffectRect& dstRect, const Surface& s
     if (i1 <= i0 || j1 <= j0) return;
 
     // The source column of every destination column on dst, worked out once for all rows.
-    std::vector<std::int32_t> vColumns;
+    // Kept from call to call, so an update allocates nothing once the table has reached the screen's width.
+    static thread_local std::vector<std::int32_t> vColumns;
+    vColumns.clear();
     vColumns.reserve(static_cast<std::size_t>(i1 - i0));
     Wide nFirstOnSrc = i1;  // first destination offset whose source column is on src
     for (Wide i = i0; i < i1; ++i) {

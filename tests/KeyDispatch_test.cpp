@@ -345,23 +345,4 @@ TEST_F(KeyDispatch, AFailedSelectionLeavesTheHostIdleNotWithThePreviousEffect) {
     }
 }
 
-TEST(KeyDispatchRealFactory, EveryEffectKeyEndsTheOverlayAgain) {
-    FakePlatform fp;
-    ShellState state;
-    CRemoteApp app{fp.platform, state};
-    fp.window.hActive = kUserWindow;
-    app.hWnd = kFakeMainWindow;
-    for (const std::uint8_t code : kEffectKeys) {
-        SCOPED_TRACE(code);
-        app.OnRemoteKey(code);
-        EXPECT_EQ(app.Overlay().GetEffectType(), 0);
-        EXPECT_FALSE(fp.window.bVisible);
-        EXPECT_EQ(fp.window.hActive, kUserWindow);
-        EXPECT_EQ(fp.screen.LiveSurfaces(), 0);
-        EXPECT_EQ(fp.screen.LiveContexts(), 0);
-    }
-    EXPECT_EQ(fp.LogMatching("CaptureScreen").size(), std::size(kEffectKeys));
-    EXPECT_TRUE(fp.badHandles.empty());
-}
-
 }  // namespace

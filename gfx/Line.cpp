@@ -1,0 +1,197 @@
+#include "gfx/Line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "gfx/Raster.h"
+
+namespace gfx {
+
+namespace {
+
+// Coordinate differences of int32 values take 33 bits, their products 66 and the band test squares
+// those: in general every exact quantity below needs 128 bits. Segments and widths below 2^24 pixels,
+// as every pen stroke on a screen is, keep their per-row values below 2^53 and run in 64 bits.
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+using Wide = std::int64_t;
+using UWide = std::uint64_t;
+constexpr Wide kNarrowLimit = Wide{1} << 24;
+
+// The largest r with r * r <= n, for n below 2^127. While the root is below 2^53 (n below 2^106), the
+// rounded root of the double nearest n lies between the integer roots of the squares either side of n,
+// so the estimate is the answer or one above. Beyond, it may be off by a few parts in 2^52 either way;
+// an integer Newton step from any positive guess lands on the answer or above it, and from this guess
+// at most one above. The loop takes off the one.
+template <typename UInt>
+UInt ISqrt(UInt n) {
+    if (n == 0) return 0;
+    auto r = static_cast<UInt>(std::sqrt(static_cast<double>(n)));
+    if constexpr (sizeof(UInt) > 8) {
+        if ((n >> 106) != 0) r = (r + n / r) / 2;
+    }
+    while (r * r > n) --r;
+    return r;
+}
+
+// Exact row arithmetic in Int, with UInt its unsigned twin.
+template <typename Int, typename UInt>
+struct RowMath {
+    // The columns nFirst .. nLast of one row, both included; empty when nFirst > nLast.
+    struct Run {
+        Int nFirst;
+        Int nLast;
+        bool IsEmpty() const { return nFirst > nLast; }
+    };
+
+    static constexpr Int kFar = Int{1} << (sizeof(Int) * 8 - 4);  // beyond every value a run can take
+    static constexpr Run kAll{-kFar, kFar};
+    static constexpr Run kNone{1, 0};
+
+    static Int ISqrtOf(Int n) { return n <= 0 ? 0 : static_cast<Int>(ISqrt(static_cast<UInt>(n))); }
+
+    // Floor and ceiling of n / d for d > 0 (integer division truncates towards zero).
+    static Int FloorDiv(Int n, Int d) {
+        const Int q = n / d;
+        return q - (q * d != n && n < 0);
+    }
+    static Int CeilDiv(Int n, Int d) {
+        const Int q = n / d;
+        return q + (q * d != n && n > 0);
+    }
+
+    // The integers e with nLow <= a * e <= nHigh.
+    static Run Solve(Int a, Int nLow, Int nHigh) {
+        if (a == 0) return nLow <= 0 && 0 <= nHigh ? kAll : kNone;
+        if (a < 0) {
+            a = -a;
+            std::swap(nLow, nHigh);
+            nLow = -nLow;
+            nHigh = -nHigh;
+        }
+        return Run{CeilDiv(nLow, a), FloorDiv(nHigh, a)};
+    }
+
+    // The two runs as one, knowing that together they are one unbroken run (both lie in one convex
+    // shape).
+    static Run Unite(const Run& a, const Run& b) {
+        if (a.IsEmpty()) return b;
+        if (b.IsEmpty()) return a;
+        return Run{std::min(a.nFirst, b.nFirst), std::max(a.nLast, b.nLast)};
+    }
+};
+
+// The segment with the half-pixel offsets of the pixel centres taken off both it and the pixels, so
+// that pixel (x, y) is the point (x, y). A point lies in the shape when it lies in the disc of either
+// end or in the band: within nWidth / 2 of the segment's line and projecting onto the segment. All
+// distances are compared doubled and squared, so the comparisons are exact.
+template <typename Int, typename UInt>
+struct Stroke {
+    using M = RowMath<Int, UInt>;
+    using Run = typename M::Run;
+
+    Int ax, ay, bx, by;  // the ends
+    Int dx, dy;          // b - a
+    Int nLength2;        // dx^2 + dy^2
+    Int nWidth2;         // nWidth^2
+    Int nReach;          // largest |2 * cross product| inside the band: isqrt(nWidth^2 * nLength2)
+
+    Stroke(Point p0, Point p1, std::int32_t nWidth)
+        : ax(p0.x), ay(p0.y), bx(p1.x), by(p1.y), dx(bx - ax), dy(by - ay) {
+        nLength2 = dx * dx + dy * dy;
+        nWidth2 = Int{nWidth} * nWidth;
+        // The one product that outgrows the row values, taken in 128 bits whatever Int is.
+        nReach = static_cast<Int>(ISqrt(static_cast<UInt128>(Int128{nWidth2} * Int128{nLength2})));
+    }
+
+    // (x - cx)^2 + (y - cy)^2 <= nWidth^2 / 4 on row y.
+    Run DiscRun(Int cx, Int cy, Int y) const {
+        const Int k = y - cy;
+        const Int nRoom = nWidth2 - 4 * k * k;  // (2 * (x - cx))^2 may be up to this
+        if (nRoom < 0) return M::kNone;
+        const Int h = M::ISqrtOf(nRoom) / 2;
+        return Run{cx - h, cx + h};
+    }
+
+    // The band on row y, with e = x - ax: |2 * (e * dy - ey * dx)| <= nReach and 0 <= e * dx + ey * dy
+    // <= nLength2.
+    Run BandRun(Int y) const {
+        if (nLength2 == 0) return M::kNone;
+        const Int ey = y - ay;
+        const Int nAcross = 2 * ey * dx;
+        const Run across = M::Solve(2 * dy, nAcross - nReach, nAcross + nReach);
+        const Run along = M::Solve(dx, -ey * dy, nLength2 - ey * dy);
+        const Run both{std::max(across.nFirst, along.nFirst), std::min(across.nLast, along.nLast)};
+        if (both.IsEmpty()) return M::kNone;
+        return Run{ax + both.nFirst, ax + both.nLast};
+    }
+
+    Run RowRun(Int y) const { return M::Unite(M::Unite(DiscRun(ax, ay, y), DiscRun(bx, by, y)), BandRun(y)); }
+};
+
+// Fills the shape's run of every row of rc, a rectangle on dst that holds the rows the shape reaches.
+template <typename Int, typename UInt>
+void FillStroke(const Surface& dst, const EffectRect& rc, Point p0, Point p1, std::int32_t nWidth, Pixel p) {
+    const Stroke<Int, UInt> stroke(p0, p1, nWidth);
+    const Int nLeft = rc.left, nRight = Int{rc.left} + rc.width - 1;
+    for (std::int32_t y = rc.top; y < rc.top + rc.height; ++y) {
+        const auto run = stroke.RowRun(y);
+        const Int nFirst = std::max(run.nFirst, nLeft), nLast = std::min(run.nLast, nRight);
+        if (nFirst > nLast) continue;
+        Pixel* pRow = dst.Row(y);
+        std::fill(pRow + static_cast<std::int32_t>(nFirst), pRow + static_cast<std::int32_t>(nLast) + 1, p);
+    }
+}
+
+// The pixels nLow .. nHigh of one axis as a start and a size. A range whose start or size does not fit
+// in 32 bits is cut to the coordinates 0 .. INT32_MAX - 1, where every surface lies, so nothing that
+// can show is lost; false when nothing is left.
+bool SetRange(Wide nLow, Wide nHigh, std::int32_t& nStart, std::int32_t& nSize) {
+    constexpr Wide kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr Wide kMax = std::numeric_limits<std::int32_t>::max();
+    if (nLow < kMin || nHigh - nLow + 1 > kMax) {
+        nLow = std::max<Wide>(nLow, 0);
+        nHigh = std::min<Wide>(nHigh, kMax - 1);
+        if (nHigh < nLow) return false;
+    }
+    nStart = static_cast<std::int32_t>(nLow);
+    nSize = static_cast<std::int32_t>(nHigh - nLow + 1);
+    return true;
+}
+
+}  // namespace
+
+void DrawWideLine(const Surface& dst, Point p0, Point p1, std::int32_t nWidth, Pixel p) {
+    if (dst.IsEmpty() || nWidth <= 0) return;
+    // Rows and columns are limited to the bounds on dst first, so far-off or huge segments cost nothing
+    // beyond the part that shows.
+    const EffectRect rc = ClipRect(WideLineBounds(p0, p1, nWidth), dst.nWidth, dst.nHeight);
+    if (rc.IsEmpty()) return;
+    const bool bNarrow = std::abs(Wide{p1.x} - p0.x) < kNarrowLimit &&
+                         std::abs(Wide{p1.y} - p0.y) < kNarrowLimit && nWidth < kNarrowLimit;
+    if (bNarrow) {
+        FillStroke<Wide, UWide>(dst, rc, p0, p1, nWidth, p);
+    } else {
+        FillStroke<Int128, UInt128>(dst, rc, p0, p1, nWidth, p);
+    }
+}
+
+EffectRect WideLineBounds(Point p0, Point p1, std::int32_t nWidth) {
+    if (nWidth <= 0) return EffectRect{};
+    // The extreme pixels are the end pixels moved straight out by nWidth / 2 rounded down: at that
+    // distance from the end they are in its disc, one further they are not.
+    const Wide nHalf = nWidth / 2;
+    EffectRect rc;
+    if (!SetRange(Wide{std::min(p0.x, p1.x)} - nHalf, Wide{std::max(p0.x, p1.x)} + nHalf, rc.left,
+                  rc.width) ||
+        !SetRange(Wide{std::min(p0.y, p1.y)} - nHalf, Wide{std::max(p0.y, p1.y)} + nHalf, rc.top,
+                  rc.height)) {
+        return EffectRect{};
+    }
+    return rc;
+}
+
+}  // namespace gfx

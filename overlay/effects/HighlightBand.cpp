@@ -1,0 +1,60 @@
+#include "overlay/effects/HighlightBand.h"
+
+#include <cstdint>
+
+#include "gfx/Shapes.h"
+
+namespace {
+
+constexpr int kMaxLevel = 4;
+
+// Always odd, so the band has as many pixels on either side of the cursor's row or column.
+std::int32_t BandThickness(int nLevel) { return nLevel * 30 + 45; }
+
+}  // namespace
+
+CHighlightBand::CHighlightBand(const EffectContext& ctx) : CEffect(ctx, true) {}
+
+EffectRect CHighlightBand::ComputeBandRect() const {
+    const EffectRect rcCanvas = CanvasRect();
+    const ScreenPoint pt = CursorPos();
+    const std::int32_t nThick = BandThickness(nLevel);
+    const std::int32_t nHalf = nThick / 2;
+    if (nOrient == 1) return EffectRect{0, pt.y - nHalf, rcCanvas.width, nThick};
+    return EffectRect{pt.x - nHalf, 0, nThick, rcCanvas.height};
+}
+
+void CHighlightBand::DimCanvas() { gfx::CopyDimmed(CanvasPixels(), BackdropPixels()); }
+
+int CHighlightBand::OnMouseMove(int, int) {
+    const EffectRect rcNew = ComputeBandRect();
+    DimCanvas();
+    RestoreRect(rcNew);
+    // The old place is shown from the freshly dimmed canvas, so no clear strip stays behind; the rest
+    // of the window already shows the same dimmed picture.
+    PresentRect(rcLast);
+    PresentRect(rcNew);
+    rcLast = rcNew;
+    return 0;
+}
+
+int CHighlightBand::OnRemoteButton(int n) {
+    if (n == 1) nOrient = nOrient == 0 ? 1 : 0;
+    if (n == 2) {
+        ++nLevel;
+        if (nLevel > kMaxLevel) nLevel = 0;
+    }
+    OnMouseMove(0, 0);
+    return 0;
+}
+
+int CHighlightBand::Start() {
+    const EffectRect rcBand = ComputeBandRect();
+    DimCanvas();
+    RestoreRect(rcBand);
+    const EffectRect rcCanvas = CanvasRect();
+    PresentRect(rcCanvas);
+    // So the first move presents the whole canvas once more.
+    rcLast = rcCanvas;
+    return 1;
+}

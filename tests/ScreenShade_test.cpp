@@ -1,0 +1,227 @@
+// The screen shade end to end through the overlay host on the fake platform: the covered side of the
+// cursor in the palette colour, what reaches the window, and the backdrop left as captured.
+
+#include "overlay/effects/ScreenShade.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gfx/EffectRect.h"
+#include "gfx/Shapes.h"
+#include "gfx/Surface.h"
+#include "overlay/Overlay.h"
+#include "tests/fakes/FakePlatform.h"
+
+namespace {
+
+using gfx::Pixel;
+using PixelFn = std::function<Pixel(std::int32_t, std::int32_t)>;
+
+constexpr Pixel kJunk = 0x00C0FFEE;
+constexpr Pixel kRed = 0x00FF0000;
+
+// Every pixel names its own position, so a shifted or flipped copy shows; none is a palette colour or
+// junk.
+Pixel ScreenPicture(std::int32_t x, std::int32_t y) {
+    return 0x00A00000u | (static_cast<Pixel>(y) << 8) | static_cast<Pixel>(x);
+}
+
+// inside within every one of rects, outside elsewhere.
+PixelFn Within(const std::vector<EffectRect>& rects, const PixelFn& inside, const PixelFn& outside) {
+    return [=](std::int32_t x, std::int32_t y) {
+        for (const EffectRect& rc : rects)
+            if (x >= rc.left && x < rc.left + rc.width && y >= rc.top && y < rc.top + rc.height)
+                return inside(x, y);
+        return outside(x, y);
+    };
+}
+
+PixelFn Solid(Pixel p) {
+    return [p](std::int32_t, std::int32_t) { return p; };
+}
+
+// The screen with the part under rc covered in colour.
+PixelFn ShadePicture(const EffectRect& rc, Pixel colour) {
+    return Within({rc}, Solid(colour), ScreenPicture);
+}
+
+class SeenShade;
+SeenShade* g_pShade = nullptr;
+
+// The shade under test, with its surfaces in reach of the checks.
+class SeenShade : public CScreenShade {
+   public:
+    explicit SeenShade(const EffectContext& ctx) : CScreenShade(ctx) { g_pShade = this; }
+    ~SeenShade() override { g_pShade = nullptr; }
+    SeenShade(const SeenShade&) = delete;
+    SeenShade& operator=(const SeenShade&) = delete;
+    using CEffect::BackdropPixels;
+    using CEffect::CanvasPixels;
+};
+
+// Leaves junk over the whole canvas and window, as an earlier effect may.
+class JunkEffect : public CEffect {
+   public:
+    explicit JunkEffect(const EffectContext& ctx) : CEffect(ctx, false) {}
+    int OnRemoteButton(int) override { return 0; }
+    int Start() override {
+        gfx::FillRect(CanvasPixels(), CanvasRect(), kJunk);
+        PresentRect(CanvasRect());
+        return 1;
+    }
+};
+
+CEffect* CreateTestEffect(int nType, const EffectContext& ctx) {
+    if (nType == EFFECT_SCREEN_SHADE) return new SeenShade(ctx);
+    if (nType == EFFECT_PEN) return new JunkEffect(ctx);
+    return nullptr;
+}
+
+class ScreenShade : public testing::Test {
+   protected:
+    // Freezes a screen of w x h with the cursor at (x, y) and starts the shade on it.
+    void Open(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
+        Freeze(w, h, x, y);
+        ASSERT_EQ(host.SelectEffect(EFFECT_SCREEN_SHADE), 1);
+    }
+    void Freeze(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
+        fp.screen.SetScreenSize(w, h);
+        fp.screen.FillScreen(ScreenPicture);
+        fp.screen.cursor = ScreenPoint{x, y};
+        ASSERT_EQ(host.Begin(kFakeMainWindow), 1);
+    }
+    // The event's own coordinates are nonsense on purpose: the cursor position is what counts.
+    void MoveTo(std::int32_t x, std::int32_t y) {
+        fp.screen.cursor = ScreenPoint{x, y};
+        host.OnMouseMove(-7, 9999);
+    }
+
+    std::string FirstDifference(const gfx::Surface& s, const PixelFn& want) const {
+        const std::int32_t w = fp.screen.nScreenWidth, h = fp.screen.nScreenHeight;
+        if (s.nWidth != w || s.nHeight != h)
+            return "size " + std::to_string(s.nWidth) + "x" + std::to_string(s.nHeight);
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x)
+                if (s.At(x, y) != want(x, y))
+                    return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + FakeHex(s.At(x, y)) +
+                           " instead of " + FakeHex(want(x, y));
+        return "";
+    }
+
+    // The canvas holds canvas, the window shows window and the backdrop is still the captured screen.
+    void ExpectPictures(const PixelFn& canvas, const PixelFn& window) {
+        ASSERT_NE(g_pShade, nullptr);
+        EXPECT_EQ(FirstDifference(g_pShade->CanvasPixels(), canvas), "");
+        EXPECT_EQ(FirstDifference(fp.screen.WindowView(), window), "");
+        EXPECT_EQ(FirstDifference(g_pShade->BackdropPixels(), ScreenPicture), "");
+        EXPECT_TRUE(fp.badHandles.empty());
+    }
+    void ExpectPictures(const PixelFn& both) { ExpectPictures(both, both); }
+
+    FakePlatform fp;
+    EffectContext ctx{fp.platform, nullptr};
+    COverlay host{ctx, &CreateTestEffect};
+};
+
+struct SideCase {
+    const char* name;
+    std::int32_t w, h, x, y;
+    int nTurns;            // presses of the up key after Start
+    EffectRect rcCovered;  // on the screen
+};
+
+TEST_F(ScreenShade, CoversTheSideOfTheCursorThatTheUpKeyTurnsTo) {
+    const SideCase kCases[] = {
+        {"below, from its own row", 40, 30, 13, 9, 0, {0, 9, 40, 21}},
+        {"below from row 0: everything", 40, 30, 13, 0, 0, {0, 0, 40, 30}},
+        {"below from the bottom-right pixel", 41, 31, 40, 30, 0, {0, 30, 41, 1}},
+        {"left, without its own column", 40, 30, 13, 9, 1, {0, 0, 13, 30}},
+        {"left from column 0: nothing", 41, 31, 0, 12, 1, {}},
+        {"above, without its own row", 41, 31, 13, 9, 2, {0, 0, 41, 9}},
+        {"above from row 0: nothing", 40, 30, 5, 0, 2, {}},
+        {"right, from its own column", 40, 30, 13, 9, 3, {13, 0, 27, 30}},
+        {"right from the bottom-right pixel", 41, 31, 40, 30, 3, {40, 0, 1, 31}},
+        {"right from the top-left pixel: everything", 41, 31, 0, 0, 3, {0, 0, 41, 31}},
+        {"four turns: below again", 41, 31, 13, 9, 4, {0, 9, 41, 22}},
+    };
+    for (const SideCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Open(c.w, c.h, c.x, c.y));
+        EXPECT_EQ(fp.screen.nCursorCount, -1);
+
+        for (int i = 0; i < c.nTurns; ++i) EXPECT_EQ(host.OnRemoteButton(1), 0);
+
+        ExpectPictures(ShadePicture(c.rcCovered, kRed));
+        host.End();
+        EXPECT_EQ(fp.screen.nCursorCount, 0);
+    }
+}
+
+TEST_F(ScreenShade, TheDownKeyStepsThroughTheSixteenColoursAndBackToRed) {
+    const Pixel kColours[] = {
+        0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0x8080FF, 0x808080,
+        0xFFFFFF, 0x000000, 0x0080FF, 0xFF8040, 0x800080, 0x000080, 0x808000, 0x800000,
+    };
+    const EffectRect rcBelow{0, 10, 41, 20};
+    ASSERT_NO_FATAL_FAILURE(Open(41, 30, 20, 10));
+    ExpectPictures(ShadePicture(rcBelow, kColours[0]));
+
+    for (int i = 1; i <= 16; ++i) {
+        SCOPED_TRACE("press " + std::to_string(i));
+        EXPECT_EQ(host.OnRemoteButton(2), 0);
+        ExpectPictures(ShadePicture(rcBelow, kColours[i % 16]));
+    }
+}
+
+TEST_F(ScreenShade, AnUpdateShowsOnlyTheOldShadeRestoredAndTheNewOne) {
+    ASSERT_NO_FATAL_FAILURE(Open(40, 30, 4, 20));
+    ExpectPictures(ShadePicture({0, 20, 40, 10}, kRed));
+
+    struct Step {
+        const char* name;
+        std::int32_t x, y;
+        bool bKey;  // a remote key n instead of a mouse move
+        int n;
+        EffectRect rcCovered;
+        std::vector<EffectRect> shown;  // what reaches the window: the old and the new shade
+    };
+    const Step kSteps[] = {
+        {"shrink", 4, 25, false, 0, {0, 25, 40, 5}, {{0, 20, 40, 10}, {0, 25, 40, 5}}},
+        {"grow", 4, 12, false, 0, {0, 12, 40, 18}, {{0, 25, 40, 5}, {0, 12, 40, 18}}},
+        {"turn to the left", 9, 12, true, 1, {0, 0, 9, 30}, {{0, 12, 40, 18}, {0, 0, 9, 30}}},
+        {"key 5 follows the cursor", 30, 5, true, 5, {0, 0, 30, 30}, {{0, 0, 9, 30}, {0, 0, 30, 30}}},
+        {"key 0 likewise", 2, 5, true, 0, {0, 0, 2, 30}, {{0, 0, 30, 30}, {0, 0, 2, 30}}},
+    };
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.name);
+        fp.screen.FillWindow(kJunk);
+        if (s.bKey) {
+            fp.screen.cursor = ScreenPoint{s.x, s.y};
+            EXPECT_EQ(host.OnRemoteButton(s.n), 0);
+        } else {
+            MoveTo(s.x, s.y);
+        }
+        const PixelFn canvas = ShadePicture(s.rcCovered, kRed);
+        ExpectPictures(canvas, Within(s.shown, canvas, Solid(kJunk)));
+    }
+}
+
+TEST_F(ScreenShade, StartRedrawsTheWholeCanvasOverAnotherEffectsLeftovers) {
+    ASSERT_NO_FATAL_FAILURE(Freeze(41, 31, 7, 19));
+    ASSERT_EQ(host.SelectEffect(EFFECT_PEN), 1);
+    ASSERT_EQ(FirstDifference(fp.screen.WindowView(), Solid(kJunk)), "");
+    host.ReleaseEffect();
+
+    ASSERT_EQ(host.SelectEffect(EFFECT_SCREEN_SHADE), 1);
+
+    ExpectPictures(ShadePicture({0, 19, 41, 12}, kRed));
+    EXPECT_EQ(fp.screen.nCursorCount, -1);
+    host.ReleaseEffect();
+    EXPECT_EQ(fp.screen.nCursorCount, 0);
+}
+
+}  // namespace

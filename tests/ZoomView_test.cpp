@@ -1,0 +1,193 @@
+// The zoom view end to end through the overlay host on the fake platform: the part of the screen that
+// ends at the cursor, enlarged over the whole canvas and window, and the backdrop left as captured.
+
+#include "overlay/effects/ZoomView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "gfx/EffectRect.h"
+#include "gfx/Shapes.h"
+#include "gfx/Surface.h"
+#include "overlay/Overlay.h"
+#include "tests/fakes/FakePlatform.h"
+
+namespace {
+
+using gfx::Pixel;
+using PixelFn = std::function<Pixel(std::int32_t, std::int32_t)>;
+
+constexpr Pixel kJunk = 0x00C0FFEE;
+
+// Every pixel names its own position, so each enlarged pixel tells where it came from; none is junk.
+Pixel ScreenPicture(std::int32_t x, std::int32_t y) {
+    return 0x00800000u | (static_cast<Pixel>(y) << 8) | static_cast<Pixel>(x);
+}
+
+PixelFn Solid(Pixel p) {
+    return [p](std::int32_t, std::int32_t) { return p; };
+}
+
+// The part src of the screen spread over a whole w x h picture, pixels repeated: picture pixel i of a
+// row shows screen pixel src.left + floor(i * src.width / w), rows likewise.
+PixelFn ZoomPicture(std::int32_t w, std::int32_t h, const EffectRect& src) {
+    return [=](std::int32_t x, std::int32_t y) {
+        return ScreenPicture(src.left + x * src.width / w, src.top + y * src.height / h);
+    };
+}
+
+class SeenZoom;
+SeenZoom* g_pZoom = nullptr;
+
+// The zoom view under test, with its surfaces in reach of the checks.
+class SeenZoom : public CZoomView {
+   public:
+    explicit SeenZoom(const EffectContext& ctx) : CZoomView(ctx) { g_pZoom = this; }
+    ~SeenZoom() override { g_pZoom = nullptr; }
+    SeenZoom(const SeenZoom&) = delete;
+    SeenZoom& operator=(const SeenZoom&) = delete;
+    using CEffect::BackdropPixels;
+    using CEffect::CanvasPixels;
+};
+
+// Leaves junk over the whole canvas and window, as an earlier effect may.
+class JunkEffect : public CEffect {
+   public:
+    explicit JunkEffect(const EffectContext& ctx) : CEffect(ctx, false) {}
+    int OnRemoteButton(int) override { return 0; }
+    int Start() override {
+        gfx::FillRect(CanvasPixels(), CanvasRect(), kJunk);
+        PresentRect(CanvasRect());
+        return 1;
+    }
+};
+
+CEffect* CreateTestEffect(int nType, const EffectContext& ctx) {
+    if (nType == EFFECT_ZOOM_VIEW) return new SeenZoom(ctx);
+    if (nType == EFFECT_PEN) return new JunkEffect(ctx);
+    return nullptr;
+}
+
+class ZoomView : public testing::Test {
+   protected:
+    // Freezes a screen of w x h with the cursor at (x, y) and starts the zoom view on it.
+    void Open(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
+        Freeze(w, h, x, y);
+        ASSERT_EQ(host.SelectEffect(EFFECT_ZOOM_VIEW), 1);
+    }
+    void Freeze(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
+        fp.screen.SetScreenSize(w, h);
+        fp.screen.FillScreen(ScreenPicture);
+        fp.screen.cursor = ScreenPoint{x, y};
+        ASSERT_EQ(host.Begin(kFakeMainWindow), 1);
+    }
+
+    std::string FirstDifference(const gfx::Surface& s, const PixelFn& want) const {
+        const std::int32_t w = fp.screen.nScreenWidth, h = fp.screen.nScreenHeight;
+        if (s.nWidth != w || s.nHeight != h)
+            return "size " + std::to_string(s.nWidth) + "x" + std::to_string(s.nHeight);
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x)
+                if (s.At(x, y) != want(x, y))
+                    return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + FakeHex(s.At(x, y)) +
+                           " instead of " + FakeHex(want(x, y));
+        return "";
+    }
+
+    // Canvas and window both show want and the backdrop is still the captured screen.
+    void ExpectPictures(const PixelFn& want) {
+        ASSERT_NE(g_pZoom, nullptr);
+        EXPECT_EQ(FirstDifference(g_pZoom->CanvasPixels(), want), "");
+        EXPECT_EQ(FirstDifference(fp.screen.WindowView(), want), "");
+        EXPECT_EQ(FirstDifference(g_pZoom->BackdropPixels(), ScreenPicture), "");
+        EXPECT_TRUE(fp.badHandles.empty());
+    }
+
+    FakePlatform fp;
+    EffectContext ctx{fp.platform, nullptr};
+    COverlay host{ctx, &CreateTestEffect};
+};
+
+struct SourceCase {
+    const char* name;
+    std::int32_t w, h;
+    int nZoom;
+    std::int32_t x, y;  // the cursor
+    EffectRect rcSource;
+};
+
+TEST_F(ZoomView, ShowsThePartEndingAtTheCursorEnlarged) {
+    const SourceCase kCases[] = {
+        {"top-left pixel", 40, 30, 2, 0, 0, {0, 0, 20, 15}},
+        {"last pixel of the top-left area", 40, 30, 2, 19, 14, {0, 0, 20, 15}},
+        {"first pixel past that area", 40, 30, 2, 21, 16, {1, 1, 20, 15}},
+        {"pushed down only", 40, 30, 2, 30, 3, {10, 0, 20, 15}},
+        {"bottom-right pixel", 40, 30, 2, 39, 29, {19, 14, 20, 15}},
+        {"bottom-right pixel, odd size", 41, 31, 2, 40, 30, {20, 15, 20, 15}},
+        {"inside, zoom 3, odd size", 41, 31, 3, 20, 20, {7, 10, 13, 10}},
+        {"bottom-right pixel, zoom 3", 41, 31, 3, 40, 30, {27, 20, 13, 10}},
+        {"top-left area, zoom 4", 40, 30, 4, 9, 6, {0, 0, 10, 7}},
+        {"bottom-right pixel, zoom 4", 40, 30, 4, 39, 29, {29, 22, 10, 7}},
+        {"past the bottom-right corner", 40, 30, 2, 200, 100, {20, 15, 20, 15}},
+        {"left of and above the screen", 41, 31, 3, -5, -9, {0, 0, 13, 10}},
+    };
+    for (const SourceCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Open(c.w, c.h, c.x, c.y));
+        EXPECT_EQ(fp.screen.nCursorCount, -1);
+
+        for (int nZoom = 2; nZoom < c.nZoom; ++nZoom) host.OnRemoteButton(1);
+
+        ExpectPictures(ZoomPicture(c.w, c.h, c.rcSource));
+        host.End();
+        EXPECT_EQ(fp.screen.nCursorCount, 0);
+    }
+}
+
+TEST_F(ZoomView, EveryUpdateRedrawsTheWholeWindow) {
+    struct Step {
+        const char* name;
+        bool bKey;  // a remote key n instead of a mouse move
+        int n;
+        std::int32_t x, y;
+        EffectRect rcSource;
+    };
+    const Step kSteps[] = {
+        {"move", false, 0, 33, 22, {13, 7, 20, 15}},
+        {"up key: zoom 3", true, 1, 40, 30, {27, 20, 13, 10}},
+        {"down key: zoom 4", true, 2, 40, 30, {30, 23, 10, 7}},
+        {"key 9: back to zoom 2", true, 9, 40, 30, {20, 15, 20, 15}},
+        {"key 0: zoom 3, cursor followed", true, 0, 15, 12, {2, 2, 13, 10}},
+        {"move at zoom 3", false, 0, 5, 30, {0, 20, 13, 10}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open(41, 31, 0, 0));
+    ExpectPictures(ZoomPicture(41, 31, {0, 0, 20, 15}));
+
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(s.name);
+        fp.screen.FillWindow(kJunk);
+        fp.screen.cursor = ScreenPoint{s.x, s.y};
+        // The event's own coordinates are nonsense on purpose: the cursor position is what counts.
+        EXPECT_EQ(s.bKey ? host.OnRemoteButton(s.n) : host.OnMouseMove(-7, 9999), 0);
+        ExpectPictures(ZoomPicture(41, 31, s.rcSource));
+    }
+}
+
+TEST_F(ZoomView, StartCoversAnotherEffectsLeftovers) {
+    ASSERT_NO_FATAL_FAILURE(Freeze(40, 31, 39, 30));
+    ASSERT_EQ(host.SelectEffect(EFFECT_PEN), 1);
+    ASSERT_EQ(FirstDifference(fp.screen.WindowView(), Solid(kJunk)), "");
+    host.ReleaseEffect();
+
+    ASSERT_EQ(host.SelectEffect(EFFECT_ZOOM_VIEW), 1);
+
+    ExpectPictures(ZoomPicture(40, 31, {19, 15, 20, 15}));
+    EXPECT_EQ(fp.screen.nCursorCount, -1);
+    host.ReleaseEffect();
+    EXPECT_EQ(fp.screen.nCursorCount, 0);
+}
+
+}  // namespace
