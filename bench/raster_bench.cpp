@@ -143,7 +143,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const std::string& name : m_order) {
             const auto base = m_times.find(name.substr(0, name.find('/')) + "/memcpy");
             if (base == m_times.end() || base->first == name) continue;
-            out << std::left << std::setw(40) << name << std::fixed << std::setprecision(2)
+            out << std::left << std::setw(40) << name << std::fixed << std::setprecision(3)
                 << m_times[name].Mean() / base->second.Mean() << "\n";
         }
     }

@@ -23,6 +23,29 @@ void KeepOnSurface(Wide& nBegin, Wide& nEnd, Wide nOrigin, Wide nSize) {
 // Every operand is below 2^31, so the product stays below 2^62.
 Wide SourceOffset(Wide i, Wide nSrc, Wide nDst) { return i * nSrc / nDst; }
 
+template <int Z>
+void RepeatEach(Pixel* pDst, const Pixel* pSrc, std::int32_t nCount) {
+    for (std::int32_t i = 0; i < nCount; ++i, pDst += Z) {
+        const Pixel v = pSrc[i];
+        for (int r = 0; r < Z; ++r) pDst[r] = v;
+    }
+}
+
+// Writes every one of nCount source pixels nFactor (2 to 4) times.
+void RepeatPixels(Pixel* pDst, const Pixel* pSrc, std::int32_t nCount, std::int32_t nFactor) {
+    switch (nFactor) {
+        case 2:
+            RepeatEach<2>(pDst, pSrc, nCount);
+            break;
+        case 3:
+            RepeatEach<3>(pDst, pSrc, nCount);
+            break;
+        default:
+            RepeatEach<4>(pDst, pSrc, nCount);
+            break;
+    }
+}
+
 }  // namespace
 
 EffectRect ClipRect(const EffectRect& rc, std::int32_t nWidth, std::int32_t nHeight) {
@@ -112,6 +135,12 @@ void StretchRect(const Surface& dst, const EffectRect& dstRect, const Surface& s
     const auto nDstX = static_cast<std::int32_t>(dstRect.left + nFirstOnSrc);
     const std::int32_t* pColumns = vColumns.data();
 
+    // A whole-row enlargement by 2, 3 or 4 (the zoom view's) repeats every source pixel that many times;
+    // it is written in one sweep instead of through the column table.
+    const bool bWholeRows = i0 == 0 && i1 == dw && srcRect.left >= 0 && srcRect.left + sw <= src.nWidth;
+    const std::int32_t nWholeFactor =
+        bWholeRows && dw % sw == 0 && dw / sw >= 2 && dw / sw <= 4 ? static_cast<std::int32_t>(dw / sw) : 0;
+
     const Pixel* pLastRow = nullptr;  // the destination row last written, and its source row
     Wide nLastSrcY = -1;
     for (Wide j = j0; j < j1; ++j) {
@@ -124,7 +153,11 @@ void StretchRect(const Surface& dst, const EffectRect& dstRect, const Surface& s
             std::memcpy(pDst, pLastRow, nRowBytes);
         } else {
             const Pixel* pSrc = src.Row(static_cast<std::int32_t>(nSrcY));
-            for (std::ptrdiff_t k = 0; k < nColumns; ++k) pDst[k] = pSrc[pColumns[k]];
+            if (nWholeFactor != 0) {
+                RepeatPixels(pDst, pSrc + srcRect.left, static_cast<std::int32_t>(sw), nWholeFactor);
+            } else {
+                for (std::ptrdiff_t k = 0; k < nColumns; ++k) pDst[k] = pSrc[pColumns[k]];
+            }
         }
         pLastRow = pDst;
         nLastSrcY = nSrcY;

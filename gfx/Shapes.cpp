@@ -113,26 +113,34 @@ void FillRect(const Surface& dst, const EffectRect& rc, Pixel p) {
 }
 
 void CopyDimmed(const Surface& dst, const Surface& src) {
+    CopyDimmedRect(dst, src, EffectRect{0, 0, dst.nWidth, dst.nHeight});
+}
+
+void CopyDimmedRect(const Surface& dst, const Surface& src, const EffectRect& rc) {
     if (dst.IsEmpty() || src.IsEmpty()) return;
-    const std::int32_t nWidth = std::min(dst.nWidth, src.nWidth);
-    const std::int32_t nHeight = std::min(dst.nHeight, src.nHeight);
-    const auto nRowBytes = static_cast<std::size_t>(nWidth) * sizeof(Pixel);
+    const EffectRect r =
+        ClipRect(ClipRect(rc, dst.nWidth, dst.nHeight), std::min(dst.nWidth, src.nWidth), src.nHeight);
+    if (r.IsEmpty()) return;
+    const auto nRowBytes = static_cast<std::size_t>(r.width) * sizeof(Pixel);
     // Rows are counted from the bottom of the destination, so the pattern does not depend on whether
     // the surface is stored top-down or bottom-up. One pass: a dimmed row is written as it is copied.
-    const std::int32_t nFirstDimRow = (dst.nHeight % 2 == 0) ? 0 : 1;
-    for (std::int32_t y = 0; y < nHeight; ++y) {
+    const std::int32_t nDimRowParity = dst.nHeight % 2;  // rows y with (nHeight - 1 - y) odd
+    const std::int32_t xFirstOdd = r.left | 1;
+    for (std::int32_t y = r.top; y < r.top + r.height; ++y) {
         Pixel* pDst = dst.Row(y);
         const Pixel* pSrc = src.Row(y);
-        if ((y - nFirstDimRow) % 2 != 0) {
-            std::memcpy(pDst, pSrc, nRowBytes);
+        if (y % 2 != nDimRowParity) {
+            std::memcpy(pDst + r.left, pSrc + r.left, nRowBytes);
             continue;
         }
-        std::int32_t x = 0;
-        for (; x + 1 < nWidth; x += 2) {
+        std::int32_t x = r.left;
+        const std::int32_t xEnd = r.left + r.width;
+        if (x == xFirstOdd) pDst[x++] = 0;
+        for (; x + 1 < xEnd; x += 2) {
             pDst[x] = pSrc[x];
             pDst[x + 1] = 0;
         }
-        if (x < nWidth) pDst[x] = pSrc[x];
+        if (x < xEnd) pDst[x] = pSrc[x];
     }
 }
 

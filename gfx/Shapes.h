@@ -16,6 +16,9 @@ void FillRect(const Surface& dst, const EffectRect& rc, Pixel p);
 // whose row counted from the bottom of dst (nHeight - 1 - y) is odd: one pixel in four, in a pattern
 // anchored at the bottom-left corner, so bottom-up and top-down surfaces show the same picture.
 void CopyDimmed(const Surface& dst, const Surface& src);
+// The same for rc only: the pixels of rc come out exactly as CopyDimmed would leave them, the rest of
+// dst is not touched.
+void CopyDimmedRect(const Surface& dst, const Surface& src, const EffectRect& rc);
 
 // The columns [x0, x1) of row y that lie in the ellipse fitting box (right and bottom excluded): a pixel
 // belongs when its centre lies inside or on the ellipse. Empty (x0 == x1) when the row misses it.

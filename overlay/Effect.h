@@ -17,7 +17,7 @@ struct EffectContext {
 };
 
 class CEffect {
-public:
+   public:
     CEffect(const CEffect&) = delete;
     CEffect& operator=(const CEffect&) = delete;
 
@@ -35,7 +35,8 @@ public:
     virtual int OnMouseButton(int down);
 
     // Stores the handles and starts the effect; returns Start's result.
-    int Attach(WindowHandle hWnd_, SurfaceHandle hBackdrop_, DrawContextHandle hMemDC_, SurfaceHandle hCanvas_);
+    int Attach(WindowHandle hWnd_, SurfaceHandle hBackdrop_, DrawContextHandle hMemDC_,
+               SurfaceHandle hCanvas_);
     // Copies rect of the backdrop to the same place of the canvas.
     void RestoreRect(const EffectRect& rect);
     // Shows rect of the canvas at the same place of the window.
@@ -43,7 +44,7 @@ public:
     // Copies the whole canvas into the window's client area.
     int Paint();
 
-protected:
+   protected:
     // bHidesCursor: the effect hides the mouse cursor for its whole life.
     CEffect(const EffectContext& ctx, bool bHidesCursor);
 
@@ -60,6 +61,6 @@ protected:
     WindowHandle hWnd = nullptr;
     SurfaceHandle hCanvas = nullptr;
 
-private:
+   private:
     const bool m_bHidesCursor;
 };

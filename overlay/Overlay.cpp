@@ -3,7 +3,8 @@
 #include "gfx/Raster.h"
 #include "platform/Messages.h"
 
-COverlay::COverlay(const EffectContext& ctx, EffectFactory pfnFactory) : m_ctx(ctx), m_pfnFactory(pfnFactory) {}
+COverlay::COverlay(const EffectContext& ctx, EffectFactory pfnFactory)
+    : m_ctx(ctx), m_pfnFactory(pfnFactory) {}
 
 COverlay::~COverlay() { End(); }
 

@@ -6,7 +6,7 @@
 #include "platform/Types.h"
 
 class IDialogService {
-public:
+   public:
     virtual ~IDialogService() = default;
 
     // Runs the label dialog built from the given template, modal, until it closes; returns the

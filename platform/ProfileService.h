@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class IProfileService {
-public:
+   public:
     virtual ~IProfileService() = default;
 
     // Copies the value (or pszDefault) into pszBuffer of nSize bytes, zero-terminated; returns its length.

@@ -12,13 +12,13 @@
 struct TextStyle {
     FontHandle hFont = nullptr;  // null: the platform's default font
     gfx::ColorRef crText = 0;
-    bool bOpaque = false;        // fill the text's line with crBack behind the letters
+    bool bOpaque = false;  // fill the text's line with crBack behind the letters
     gfx::ColorRef crBack = 0;
-    bool bEndEllipsis = false;   // a line too long for the rectangle ends in "..."
+    bool bEndEllipsis = false;  // a line too long for the rectangle ends in "..."
 };
 
 class ITextService {
-public:
+   public:
     virtual ~ITextService() = default;
 
     // Null on failure.

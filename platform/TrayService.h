@@ -18,7 +18,7 @@ struct TrayIconData {
 };
 
 class ITrayService {
-public:
+   public:
     virtual ~ITrayService() = default;
 
     virtual IconHandle LoadIconResource(ModuleHandle hInstance, int nId) = 0;
@@ -30,6 +30,7 @@ public:
     virtual MenuHandle SubMenu(MenuHandle hMenu, int nPos) = 0;
     // Shows the menu at a screen position until the user chooses or dismisses; a chosen item reaches
     // the owner window as WM_COMMAND with its id.
-    virtual bool TrackPopupMenu(MenuHandle hMenu, std::uint32_t uFlags, int x, int y, WindowHandle hOwner) = 0;
+    virtual bool TrackPopupMenu(MenuHandle hMenu, std::uint32_t uFlags, int x, int y,
+                                WindowHandle hOwner) = 0;
     virtual bool DestroyMenuHandle(MenuHandle hMenu) = 0;
 };

@@ -5,7 +5,7 @@
 #include "platform/Types.h"
 
 class IDeviceLink {
-public:
+   public:
     virtual ~IDeviceLink() = default;
 
     // Asks for HID interface arrival notices to the window; 1 registered, 0 failed.

@@ -12,7 +12,8 @@ constexpr std::array kChoices = {
                 IDB_COVER_PROMPT_ZH_CN},
     LangChoices{LANG_INDEX_ZH_TW, 1028, "Info2", IDD_CONFIG_ZH_TW, IDR_MENU_ZH_TW, IDB_LOAD_PROMPT_ZH_TW,
                 IDB_COVER_PROMPT_ZH_TW},
-    LangChoices{LANG_INDEX_EN, 1033, "Info3", IDD_CONFIG_EN, IDR_MENU_EN, IDB_LOAD_PROMPT_EN, IDB_COVER_PROMPT_EN},
+    LangChoices{LANG_INDEX_EN, 1033, "Info3", IDD_CONFIG_EN, IDR_MENU_EN, IDB_LOAD_PROMPT_EN,
+                IDB_COVER_PROMPT_EN},
     LangChoices{LANG_INDEX_OTHER, 0, "Info-1", IDD_CONFIG_EN, IDR_MENU_EN, IDB_LOAD_PROMPT_EN,
                 IDB_COVER_PROMPT_EN},
 };

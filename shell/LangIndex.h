@@ -13,7 +13,7 @@ inline constexpr std::int32_t LANG_INDEX_OTHER = -1;
 
 struct LangChoices {
     std::int32_t nLangIndex;
-    std::uint16_t wLangId;  // the system language id that selects this row; 0 for "any other"
+    std::uint16_t wLangId;   // the system language id that selects this row; 0 for "any other"
     const char* pszSection;  // settings section of the labels and the tip
     int nDialogId;           // label dialog template
     int nMenuId;             // tray menu

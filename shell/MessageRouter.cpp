@@ -16,8 +16,13 @@ constexpr const char* kResumeDebugLine = "\xE5\x94\xA4\xE9\x86\x92\r\n";
 
 }  // namespace
 
-CMessageRouter::CMessageRouter(const Platform& platform, IDeviceLink& remote, ShellState& state, CRemoteApp& app)
-    : m_platform(platform), m_remote(remote), m_state(state), m_app(app), m_connection(platform, remote, state) {}
+CMessageRouter::CMessageRouter(const Platform& platform, IDeviceLink& remote, ShellState& state,
+                               CRemoteApp& app)
+    : m_platform(platform),
+      m_remote(remote),
+      m_state(state),
+      m_app(app),
+      m_connection(platform, remote, state) {}
 
 WndResult CMessageRouter::MainWndProc(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam) {
     switch (uMsg) {
@@ -25,7 +30,8 @@ WndResult CMessageRouter::MainWndProc(WindowHandle hWnd, MsgId uMsg, WParam wPar
             m_connection.Shutdown();
             return Handled(0);
         case WM_KILLFOCUS:
-            // Null: another program took the focus. A window of our own (a message box) does not end the overlay.
+            // Null: another program took the focus. A window of our own (a message box) does not end the
+            // overlay.
             if (wParam == 0) m_app.OnKillFocus();
             return Handled(0);
         case WM_PAINT:
@@ -88,7 +94,8 @@ void CMessageRouter::OnPowerBroadcast(WParam wParam) {
 void CMessageRouter::OnDeviceChange(WParam wParam, LParam lParam) {
     if (wParam == DBT_DEVICEARRIVAL && m_state.m_bConnected == 0) {
         m_connection.Connect();
-    } else if (wParam == DBT_DEVICEREMOVECOMPLETE && m_state.m_bConnected == 1 && m_remote.IsRemoteNotice(lParam)) {
+    } else if (wParam == DBT_DEVICEREMOVECOMPLETE && m_state.m_bConnected == 1 &&
+               m_remote.IsRemoteNotice(lParam)) {
         // Only the remote's own removal disconnects: unplugging a memory stick must not stop the keys.
         m_connection.Disconnect();
     }
@@ -96,5 +103,6 @@ void CMessageRouter::OnDeviceChange(WParam wParam, LParam lParam) {
 
 void CMessageRouter::OnTrayNotify(WindowHandle hWnd, WParam wParam, LParam lParam) {
     const bool bButtonDown = lParam == WM_LBUTTONDOWN || lParam == WM_RBUTTONDOWN;
-    if (bButtonDown && wParam == static_cast<WParam>(IDI_APP)) ShowTrayMenu(m_platform, m_state.m_hInstance, hWnd);
+    if (bButtonDown && wParam == static_cast<WParam>(IDI_APP))
+        ShowTrayMenu(m_platform, m_state.m_hInstance, hWnd);
 }

@@ -11,8 +11,9 @@
 #include "shell/ShellState.h"
 
 class CRemoteApp {
-public:
-    CRemoteApp(const Platform& platform, const ShellState& state, EffectFactory pfnFactory = &CreateEffectObject);
+   public:
+    CRemoteApp(const Platform& platform, const ShellState& state,
+               EffectFactory pfnFactory = &CreateEffectObject);
     virtual ~CRemoteApp();
     CRemoteApp(const CRemoteApp&) = delete;
     CRemoteApp& operator=(const CRemoteApp&) = delete;
@@ -38,7 +39,7 @@ public:
     WindowHandle hWnd = nullptr;
     WindowHandle hConfigDlg = nullptr;  // set and cleared by the label dialog
 
-private:
+   private:
     void SynthesizeKeyStroke(std::uint8_t bVk);
     void SynthesizeClick(std::uint32_t dwDownFlag, std::uint32_t dwUpFlag);
     void RunEffectCommand(int k);

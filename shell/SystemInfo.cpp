@@ -30,7 +30,8 @@ int DetectOsKind(const Platform& platform, std::int32_t* pOsKind) {
     return 1;
 }
 
-std::uint32_t GetModuleDir(const Platform& platform, ModuleHandle hModule, char* pszBuffer, std::uint32_t nSize) {
+std::uint32_t GetModuleDir(const Platform& platform, ModuleHandle hModule, char* pszBuffer,
+                           std::uint32_t nSize) {
     const std::uint32_t n = platform.process.QueryModuleFileName(hModule, pszBuffer, nSize);
     // A path cut to fit the buffer would name the wrong directory.
     if (n == 0 || n >= nSize) return 0;

@@ -15,4 +15,5 @@ int DetectOsKind(const Platform& platform, std::int32_t* pOsKind);
 
 // Writes the directory of the program file (without its trailing separator) into pszBuffer and returns
 // its length; 0 when the program file cannot be read or holds no separator.
-std::uint32_t GetModuleDir(const Platform& platform, ModuleHandle hModule, char* pszBuffer, std::uint32_t nSize);
+std::uint32_t GetModuleDir(const Platform& platform, ModuleHandle hModule, char* pszBuffer,
+                           std::uint32_t nSize);

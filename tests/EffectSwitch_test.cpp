@@ -46,13 +46,20 @@ struct App {
 // The keys that start each effect from idle.
 std::vector<std::uint8_t> KeysFor(int nType) {
     switch (nType) {
-        case 1: return {0xF3};
-        case 2: return {0xF7};
-        case 3: return {0xF2};
-        case 4: return {0xF8};
-        case 7: return {0xF2, 0xF2};
-        case 8: return {0xF8, 0xF8};
-        default: return {};
+        case 1:
+            return {0xF3};
+        case 2:
+            return {0xF7};
+        case 3:
+            return {0xF2};
+        case 4:
+            return {0xF8};
+        case 7:
+            return {0xF2, 0xF2};
+        case 8:
+            return {0xF8, 0xF8};
+        default:
+            return {};
     }
 }
 

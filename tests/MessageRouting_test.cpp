@@ -39,7 +39,8 @@ const RouteCase kRoutes[] = {
     {"Paint", WM_PAINT, 0, 0, 1, false, 1, false, "ValidateWholeWindow", nullptr},
     {"EraseBackground", WM_ERASEBKGND, 0, 0, 1, false, 0, false, nullptr, "DefWindowProc"},
     {"Exit", WM_COMMAND, ID_TRAY_EXIT, 0, 1, false, 0, false, "SendWindowMessage 0x2", nullptr},
-    {"ExitWithNotifyCode", WM_COMMAND, (1u << 16) | ID_TRAY_EXIT, 0, 0, false, 0, false, "PostQuit 0", nullptr},
+    {"ExitWithNotifyCode", WM_COMMAND, (1u << 16) | ID_TRAY_EXIT, 0, 0, false, 0, false, "PostQuit 0",
+     nullptr},
     {"Config", WM_COMMAND, ID_TRAY_CONFIG, 0, 1, false, 1, false, "RunModalDialog 100", nullptr},
     {"AboutHasNoHandler", WM_COMMAND, ID_ABOUT, 0, 1, false, 0, true, nullptr, nullptr},
     {"UnknownCommand", WM_COMMAND, 4242, 0, 1, false, 0, true, nullptr, nullptr},
@@ -57,15 +58,17 @@ const RouteCase kRoutes[] = {
     {"ArrivalDisconnected", WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, 0, false, 0, false, "Open", nullptr},
     {"ArrivalConnected", WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, 1, false, 0, false, nullptr, "Open"},
     {"RemoteRemoved", WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 77, 1, true, 0, false, "Close", nullptr},
-    {"OtherDeviceRemoved", WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 77, 1, false, 0, false, "IsRemoteNotice",
+    {"OtherDeviceRemoved", WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 77, 1, false, 0, false,
+     "IsRemoteNotice", "Close"},
+    {"RemovalDisconnected", WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 77, 0, true, 0, false, nullptr,
      "Close"},
-    {"RemovalDisconnected", WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 77, 0, true, 0, false, nullptr, "Close"},
     {"OtherDeviceNotice", WM_DEVICECHANGE, 0x0007, 0, 0, false, 0, false, nullptr, "Open"},
     {"RemoteKeyLowByte", WM_REMOTE_KEY, 0x1704, 0, 1, false, 0, false, "KeyEvent vk 0x21", nullptr},
     {"TrayLeftDown", WM_TRAY_NOTIFY, 107, kTrayLeftDown, 1, false, 0, false, "TrackPopupMenu", nullptr},
     {"TrayRightDown", WM_TRAY_NOTIFY, 107, kTrayRightDown, 1, false, 0, false, "TrackPopupMenu", nullptr},
     {"TrayLeftUp", WM_TRAY_NOTIFY, 107, WM_LBUTTONUP, 1, false, 0, false, nullptr, "LoadMenuResource"},
-    {"TrayDoubleClick", WM_TRAY_NOTIFY, 107, WM_LBUTTONDBLCLK, 1, false, 0, false, nullptr, "LoadMenuResource"},
+    {"TrayDoubleClick", WM_TRAY_NOTIFY, 107, WM_LBUTTONDBLCLK, 1, false, 0, false, nullptr,
+     "LoadMenuResource"},
     {"TrayMouseMove", WM_TRAY_NOTIFY, 107, WM_MOUSEMOVE, 1, false, 0, false, nullptr, "LoadMenuResource"},
     {"TrayOtherIcon", WM_TRAY_NOTIFY, 108, kTrayLeftDown, 1, false, 0, false, nullptr, "LoadMenuResource"},
     {"UserMessage", WM_USER, 0, 0, 1, false, 0, true, nullptr, nullptr},
@@ -85,7 +88,8 @@ TEST_P(RoutingTable, AnswersAndActsAsTheTableSays) {
     ASSERT_EQ(f.program.App().Overlay().Begin(f.State().m_hMainWnd), 1);
     f.fp.ClearLog();
 
-    const WndResult r = f.program.WindowProcedure().MainWndProc(f.State().m_hMainWnd, c.uMsg, c.wParam, c.lParam);
+    const WndResult r =
+        f.program.WindowProcedure().MainWndProc(f.State().m_hMainWnd, c.uMsg, c.wParam, c.lParam);
 
     EXPECT_EQ(r.lResult, c.lResult);
     EXPECT_EQ(r.bDefault, c.bDefault);
@@ -237,7 +241,8 @@ TEST(TrayIcon, EachSystemFailureShowsTheErrorBoxAndGoesOn) {
     struct Case {
         bool bFailLoad, bFailNotify, bFailDestroy;
         std::size_t nBoxes;
-    } const cases[] = {{true, false, false, 1}, {false, true, false, 1}, {false, false, true, 1}, {true, true, false, 2}};
+    } const cases[] = {
+        {true, false, false, 1}, {false, true, false, 1}, {false, false, true, 1}, {true, true, false, 2}};
     for (const Case& c : cases) {
         FakePlatform fp;
         fp.tray.bFailLoadIcon = c.bFailLoad;
@@ -276,8 +281,9 @@ TEST(TrayMenu, OpensTheMenuOfTheLanguageAtTheCursorAndReleasesIt) {
         EXPECT_EQ(f.fp.tray.popups[0].hOwner, f.State().m_hMainWnd);
         EXPECT_EQ(f.fp.tray.LiveMenus(), 0);
         int nLast = -1;
-        for (const char* pszStep : {"LoadMenuResource", "CursorPos", "SubMenu 0", "BringToForeground",
-                                    "TrackPopupMenu 300,200", "PostWindowMessage 0x400", "DestroyMenuHandle"}) {
+        for (const char* pszStep :
+             {"LoadMenuResource", "CursorPos", "SubMenu 0", "BringToForeground", "TrackPopupMenu 300,200",
+              "PostWindowMessage 0x400", "DestroyMenuHandle"}) {
             const int n = f.fp.IndexOfAfter(pszStep, nLast);
             EXPECT_GT(n, nLast) << pszStep;
             nLast = n;

@@ -10,7 +10,7 @@
 
 // Records the arguments the host routes to the running effect.
 class CRecordingEffect : public CEffect {
-public:
+   public:
     explicit CRecordingEffect(const EffectContext& ctx) : CEffect(ctx, true) {}
     int OnMouseMove(int x, int y) override {
         moves.push_back({x, y});
@@ -54,6 +54,8 @@ struct ShellFixture {
         link.openResults.push_back(nOpenResult);
         return program.WinMain(kFakeInstance, 1);
     }
-    WndResult Send(MsgId uMsg, WParam wParam = 0, LParam lParam = 0) { return fp.window.Dispatch(uMsg, wParam, lParam); }
+    WndResult Send(MsgId uMsg, WParam wParam = 0, LParam lParam = 0) {
+        return fp.window.Dispatch(uMsg, wParam, lParam);
+    }
     ShellState& State() { return program.State(); }
 };

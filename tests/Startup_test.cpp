@@ -60,12 +60,9 @@ TEST(DetectOsKind, GivesMinusOneZeroOrOneByPlatformAndVersion) {
         {VER_PLATFORM_WIN32_WINDOWS, 4, 0, -1},  // Windows 95
         {VER_PLATFORM_WIN32_WINDOWS, 4, 10, 0},  // Windows 98
         {VER_PLATFORM_WIN32_WINDOWS, 4, 90, 0},  // Windows Me
-        {VER_PLATFORM_WIN32_WINDOWS, 5, 0, 0},
-        {VER_PLATFORM_WIN32_WINDOWS, 3, 95, -1},
-        {VER_PLATFORM_WIN32_NT, 4, 0, 1},
-        {VER_PLATFORM_WIN32_NT, 10, 0, 1},
-        {VER_PLATFORM_WIN32s, 3, 10, -1},
-        {3, 10, 0, -1},
+        {VER_PLATFORM_WIN32_WINDOWS, 5, 0, 0},  {VER_PLATFORM_WIN32_WINDOWS, 3, 95, -1},
+        {VER_PLATFORM_WIN32_NT, 4, 0, 1},       {VER_PLATFORM_WIN32_NT, 10, 0, 1},
+        {VER_PLATFORM_WIN32s, 3, 10, -1},       {3, 10, 0, -1},
     };
     for (const Case& c : cases) {
         FakePlatform fp;
@@ -84,7 +81,8 @@ TEST(DetectOsKind, FallsBackToThePlainRecordAndFailsWhenBothAreRefused) {
     std::int32_t nOsKind = -1;
     EXPECT_EQ(DetectOsKind(fp.platform, &nOsKind), 1);
     EXPECT_EQ(nOsKind, 1);
-    EXPECT_EQ(fp.LogMatching("QueryVersion"), (std::vector<std::string>{"QueryVersion 156", "QueryVersion 148"}));
+    EXPECT_EQ(fp.LogMatching("QueryVersion"),
+              (std::vector<std::string>{"QueryVersion 156", "QueryVersion 148"}));
     EXPECT_TRUE(fp.process.messageBoxes.empty());
 
     ShellFixture f;
@@ -199,10 +197,12 @@ TEST(Startup, TipRules) {
     struct Case {
         const char* pszTip;  // null: no key
         bool bStops;
-    } const cases[] = {{" ", true}, {"  ", false}, {" a", false}, {"", false}, {nullptr, false}, {"Ready", false}};
+    } const cases[] = {{" ", true}, {"  ", false},    {" a", false},
+                       {"", false}, {nullptr, false}, {"Ready", false}};
     for (const Case& c : cases) {
         ShellFixture f;
-        if (c.pszTip != nullptr) f.fp.profile.Set("C:\\Program Files\\VokRM\\LqRemote.ini", "Info3", "Tip", c.pszTip);
+        if (c.pszTip != nullptr)
+            f.fp.profile.Set("C:\\Program Files\\VokRM\\LqRemote.ini", "Info3", "Tip", c.pszTip);
         const int nExit = f.Start(2);
         const std::string strCase = c.pszTip != nullptr ? "'" + std::string(c.pszTip) + "'" : "no key";
         EXPECT_EQ(nExit, c.bStops ? 0 : kLoopRanDry) << strCase;
@@ -237,11 +237,11 @@ TEST(Startup, ConnectsAtStartInOrderThenLoadsTheLabels) {
     EXPECT_EQ(f.State().OsKind, 1);
     EXPECT_EQ(f.link.hArrivalWnd, f.State().m_hMainWnd);
     int nLast = -1;
-    for (const char* pszStep : {"CreateInstanceMutex VOK_RM_2002_01_21", "QueryVersion", "QueryModuleFileName",
-                                "LoadStringResource 103", "LoadStringResource 109", "RegisterWindowClass VOKRM",
-                                "CreateMainWindow", "ShowMainWindow SW_HIDE", "ReadValue Info3 Tip",
-                                "RegisterArrival", "Open", "EnablePosting 0x465", "NotifyIcon NIM_ADD",
-                                "ReadValue Info3 DrawText0", "LoadAcceleratorTable 109", "RunMessageLoop"}) {
+    for (const char* pszStep :
+         {"CreateInstanceMutex VOK_RM_2002_01_21", "QueryVersion", "QueryModuleFileName",
+          "LoadStringResource 103", "LoadStringResource 109", "RegisterWindowClass VOKRM", "CreateMainWindow",
+          "ShowMainWindow SW_HIDE", "ReadValue Info3 Tip", "RegisterArrival", "Open", "EnablePosting 0x465",
+          "NotifyIcon NIM_ADD", "ReadValue Info3 DrawText0", "LoadAcceleratorTable 109", "RunMessageLoop"}) {
         const int n = f.fp.IndexOfAfter(pszStep, nLast);
         EXPECT_GT(n, nLast) << pszStep;
         nLast = n;

@@ -24,11 +24,15 @@ EffectRect CHighlightBand::ComputeBandRect() const {
     return EffectRect{pt.x - nHalf, 0, nThick, rcCanvas.height};
 }
 
-void CHighlightBand::DimCanvas() { gfx::CopyDimmed(CanvasPixels(), BackdropPixels()); }
+void CHighlightBand::DimCanvas(const EffectRect& rc) {
+    gfx::CopyDimmedRect(CanvasPixels(), BackdropPixels(), rc);
+}
 
 int CHighlightBand::OnMouseMove(int, int) {
     const EffectRect rcNew = ComputeBandRect();
-    DimCanvas();
+    // Outside the last band the canvas already holds the dimmed backdrop (this effect is its only
+    // writer), so dimming that band again rebuilds the whole dimmed picture at the cost of one band.
+    DimCanvas(rcLast);
     RestoreRect(rcNew);
     // The old place is shown from the freshly dimmed canvas, so no clear strip stays behind; the rest
     // of the window already shows the same dimmed picture.
@@ -50,7 +54,7 @@ int CHighlightBand::OnRemoteButton(int n) {
 
 int CHighlightBand::Start() {
     const EffectRect rcBand = ComputeBandRect();
-    DimCanvas();
+    DimCanvas(CanvasRect());
     RestoreRect(rcBand);
     const EffectRect rcCanvas = CanvasRect();
     PresentRect(rcCanvas);

@@ -17,8 +17,8 @@ class CHighlightBand : public CEffect {
    private:
     // The band centred on the cursor, neither moved nor cut at the screen edges.
     EffectRect ComputeBandRect() const;
-    // Rebuilds the whole canvas from the backdrop, dimmed.
-    void DimCanvas();
+    // Rebuilds rc of the canvas from the backdrop, dimmed.
+    void DimCanvas(const EffectRect& rc);
 
     int nOrient = 1;    // 1: horizontal band; 0: vertical band
     int nLevel = 0;     // thickness level 0 to 4

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "gfx/Color.h"
+#include "gfx/Raster.h"
 #include "gfx/Shapes.h"
 #include "overlay/EffectPalette.h"
 
@@ -35,10 +36,38 @@ void CScreenShade::FillShade(const EffectRect& rect) {
     gfx::FillRect(CanvasPixels(), rect, gfx::PixelFromColorRef(EffectPalette[nColor]));
 }
 
+namespace {
+
+// The part of a outside b, for two rectangles on the canvas that share three edges (two shades of one
+// direction): a strip along the one edge where they differ, or nothing.
+EffectRect Beyond(const EffectRect& a, const EffectRect& b) {
+    const std::int32_t aRight = a.left + a.width, aBottom = a.top + a.height;
+    const std::int32_t bRight = b.left + b.width, bBottom = b.top + b.height;
+    if (b.left > a.left) return EffectRect{a.left, a.top, b.left - a.left, a.height};
+    if (bRight < aRight) return EffectRect{bRight, a.top, aRight - bRight, a.height};
+    if (b.top > a.top) return EffectRect{a.left, a.top, a.width, b.top - a.top};
+    if (bBottom < aBottom) return EffectRect{a.left, bBottom, a.width, aBottom - bBottom};
+    return EffectRect{};
+}
+
+}  // namespace
+
 int CScreenShade::OnMouseMove(int, int) {
-    RestoreRect(rcLast);
     const EffectRect rcNew = ComputeShadeRect();
-    FillShade(rcNew);
+    if (nColor == nDrawnColor && nDirection == nDrawnDirection) {
+        // The same shade moved: only the strip between its old and new edge changes, so the work is the
+        // size of the movement, not of the screen.
+        const EffectRect rcCanvas = CanvasRect();
+        const EffectRect rcOld = gfx::ClipRect(rcLast, rcCanvas.width, rcCanvas.height);
+        const EffectRect rcNow = gfx::ClipRect(rcNew, rcCanvas.width, rcCanvas.height);
+        RestoreRect(Beyond(rcOld, rcNow));
+        FillShade(Beyond(rcNow, rcOld));
+    } else {
+        RestoreRect(rcLast);
+        FillShade(rcNew);
+    }
+    nDrawnColor = nColor;
+    nDrawnDirection = nDirection;
     // Presented after the new shade is drawn, so where the two overlap the window gets the new one.
     PresentRect(rcLast);
     PresentRect(rcNew);
@@ -64,6 +93,8 @@ int CScreenShade::Start() {
     RestoreRect(rcCanvas);
     const EffectRect rcShade = ComputeShadeRect();
     FillShade(rcShade);
+    nDrawnColor = nColor;
+    nDrawnDirection = nDirection;
     PresentRect(rcCanvas);
     // The rectangle just drawn, not a second cursor read: a cursor that moved in between would leave
     // part of this shade on the canvas after the next restore.

@@ -23,5 +23,7 @@ class CScreenShade : public CEffect {
     // The covered side: 0 left of the cursor, 1 above it, 2 right of it and its column, 3 below it and
     // its row.
     int nDirection = 3;
-    EffectRect rcLast;  // shade rectangle drawn and presented last
+    EffectRect rcLast;     // shade rectangle drawn and presented last
+    int nDrawnColor = -1;  // colour and direction of the shade on the canvas
+    int nDrawnDirection = -1;
 };

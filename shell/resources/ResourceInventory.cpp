@@ -69,9 +69,10 @@ constexpr std::array kDialogZhTw = {
 };
 
 constexpr std::array kDialogs = {
-    DialogResource{IDD_CONFIG_EN, "IDD_CONFIG_EN", LANG_TAG_EN_US, 162, 118, "Config", "System", 10, kDialogEn},
-    DialogResource{IDD_CONFIG_ZH_CN, "IDD_CONFIG_ZH_CN", LANG_TAG_ZH_CN, 162, 113, "简报遥控器设置", "System", 10,
-                   kDialogZhCn},
+    DialogResource{IDD_CONFIG_EN, "IDD_CONFIG_EN", LANG_TAG_EN_US, 162, 118, "Config", "System", 10,
+                   kDialogEn},
+    DialogResource{IDD_CONFIG_ZH_CN, "IDD_CONFIG_ZH_CN", LANG_TAG_ZH_CN, 162, 113, "简报遥控器设置", "System",
+                   10, kDialogZhCn},
     DialogResource{IDD_CONFIG_ZH_TW, "IDD_CONFIG_ZH_TW", LANG_TAG_ZH_TW, 162, 114, "設定", "System", 10,
                    kDialogZhTw},
 };
@@ -83,14 +84,18 @@ constexpr std::array kIcons = {
 
 constexpr std::array kBitmaps = {
     BitmapResource{IDB_PLACEHOLDER, "IDB_PLACEHOLDER", LANG_TAG_ZH_CN, 1024, 768, 8, nullptr},
-    BitmapResource{IDB_LOAD_PROMPT_ZH_CN, "IDB_LOAD_PROMPT_ZH_CN", LANG_TAG_ZH_CN, 303, 85, 4, "选择要提取的文件"},
+    BitmapResource{IDB_LOAD_PROMPT_ZH_CN, "IDB_LOAD_PROMPT_ZH_CN", LANG_TAG_ZH_CN, 303, 85, 4,
+                   "选择要提取的文件"},
     BitmapResource{IDB_LOAD_PROMPT_EN, "IDB_LOAD_PROMPT_EN", LANG_TAG_ZH_CN, 303, 85, 4,
                    "Select the picture you want to load"},
-    BitmapResource{IDB_LOAD_PROMPT_ZH_TW, "IDB_LOAD_PROMPT_ZH_TW", LANG_TAG_ZH_CN, 303, 85, 4, "選擇要提取的圖片"},
-    BitmapResource{IDB_COVER_PROMPT_ZH_CN, "IDB_COVER_PROMPT_ZH_CN", LANG_TAG_ZH_CN, 303, 85, 4, "选择要覆盖的图片"},
+    BitmapResource{IDB_LOAD_PROMPT_ZH_TW, "IDB_LOAD_PROMPT_ZH_TW", LANG_TAG_ZH_CN, 303, 85, 4,
+                   "選擇要提取的圖片"},
+    BitmapResource{IDB_COVER_PROMPT_ZH_CN, "IDB_COVER_PROMPT_ZH_CN", LANG_TAG_ZH_CN, 303, 85, 4,
+                   "选择要覆盖的图片"},
     BitmapResource{IDB_COVER_PROMPT_EN, "IDB_COVER_PROMPT_EN", LANG_TAG_ZH_CN, 303, 85, 4,
                    "Select the picture you want to cover"},
-    BitmapResource{IDB_COVER_PROMPT_ZH_TW, "IDB_COVER_PROMPT_ZH_TW", LANG_TAG_ZH_CN, 303, 85, 4, "選擇要覆蓋的圖片"},
+    BitmapResource{IDB_COVER_PROMPT_ZH_TW, "IDB_COVER_PROMPT_ZH_TW", LANG_TAG_ZH_CN, 303, 85, 4,
+                   "選擇要覆蓋的圖片"},
 };
 
 template <typename T, std::size_t N>

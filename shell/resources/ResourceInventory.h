@@ -61,8 +61,8 @@ struct DialogResource {
 };
 
 // WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_SETFOREGROUND | DS_CENTER
-inline constexpr std::uint32_t kDialogStyle = 0x80000000u | 0x10000000u | 0x00C00000u | 0x00080000u | 0x80u |
-                                              0x40u | 0x200u | 0x800u;
+inline constexpr std::uint32_t kDialogStyle =
+    0x80000000u | 0x10000000u | 0x00C00000u | 0x00080000u | 0x80u | 0x40u | 0x200u | 0x800u;
 
 struct IconResource {
     int nId;

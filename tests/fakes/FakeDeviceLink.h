@@ -11,7 +11,7 @@
 #include "tests/fakes/FakePlatform.h"
 
 class FakeDeviceLink : public IDeviceLink {
-public:
+   public:
     explicit FakeDeviceLink(FakeCallLog& log) : calls(log) {}
 
     // Served
@@ -81,6 +81,6 @@ public:
         return window.PostWindowMessage(hPostWnd, uPostMsg, nKeyCode, 0);
     }
 
-private:
+   private:
     FakeCallLog& calls;
 };

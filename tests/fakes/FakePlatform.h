@@ -25,8 +25,8 @@
 //   dialogs  "RunModalDialog <template id>"
 //   profile  "ReadValue <section> <key>"  "WriteValue <section> <key> <value>" (a null key or value
 //            is written as "(null)")
-//   text     "CreateFontFromLogFont <face> <height>"  "ReadLogFont"  "DeleteFontHandle"  "DrawTextInto <text>"
-//   link     (FakeDeviceLink.h) "RegisterArrival"  "Open"  "Close"  "EnablePosting 0x<msg>"
+//   text     "CreateFontFromLogFont <face> <height>"  "ReadLogFont"  "DeleteFontHandle"  "DrawTextInto
+//   <text>" link     (FakeDeviceLink.h) "RegisterArrival"  "Open"  "Close"  "EnablePosting 0x<msg>"
 //            "DisablePosting"  "IsRemoteNotice"
 // A release call (Delete*, Destroy*, ReleaseInstanceMutex) on a null handle logs "<call> null" instead
 // and fails. A call whose fail switch is set is logged all the same. A call on a handle the fake never gave
@@ -93,7 +93,7 @@ struct MessageBoxRecord {
 };
 
 class FakeProcess : public IProcessService {
-public:
+   public:
     explicit FakeProcess(FakeCallLog& log);
 
     // Served
@@ -130,7 +130,7 @@ public:
                        std::uint32_t uStyle) override;
     void WriteDebugLine(const char* pszText) override;
 
-private:
+   private:
     FakeCallLog& calls;
     std::set<MutexHandle> mutexes;
 };
@@ -143,7 +143,7 @@ inline const AccelHandle kFakeAccelTable = reinterpret_cast<AccelHandle>(std::ui
 inline constexpr int kLoopRanDry = -999;
 
 class FakeWindow : public IWindowService {
-public:
+   public:
     explicit FakeWindow(FakeCallLog& log) : calls(log) {}
 
     // Served
@@ -200,7 +200,7 @@ public:
     // Waits until at least n posts (failed ones included) were made, or the timeout passes.
     bool WaitForPosted(std::size_t n, int nTimeoutMs) const;
 
-private:
+   private:
     WndResult CallProc(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam);
 
     FakeCallLog& calls;
@@ -221,7 +221,7 @@ struct PresentRecord {
 };
 
 class FakeScreen : public IScreenService {
-public:
+   public:
     explicit FakeScreen(FakeCallLog& log);
 
     // Served: the screen (top-down) and the window's own pixels (top-down, the screen's size).
@@ -264,7 +264,7 @@ public:
     ScreenPoint CursorPos() override;
     int ShowCursor(bool bShow) override;
 
-private:
+   private:
     struct Stored {
         std::int32_t nWidth = 0;
         std::int32_t nHeight = 0;
@@ -296,7 +296,7 @@ struct MouseEventRecord {
 };
 
 class FakeInput : public IInputService {
-public:
+   public:
     explicit FakeInput(FakeCallLog& log) : calls(log) {}
 
     LParam lExtraInfo = 0;  // MessageExtraInfo answers this, then adds one
@@ -309,7 +309,7 @@ public:
                     std::uintptr_t dwExtraInfo) override;
     LParam MessageExtraInfo() override;
 
-private:
+   private:
     FakeCallLog& calls;
 };
 
@@ -329,7 +329,7 @@ struct PopupRecord {
 };
 
 class FakeTray : public ITrayService {
-public:
+   public:
     FakeTray(FakeCallLog& log, FakeWindow& win) : calls(log), window(win) {}
 
     bool bFailLoadIcon = false;
@@ -357,7 +357,7 @@ public:
     bool TrackPopupMenu(MenuHandle hMenu, std::uint32_t uFlags, int x, int y, WindowHandle hOwner) override;
     bool DestroyMenuHandle(MenuHandle hMenu) override;
 
-private:
+   private:
     FakeCallLog& calls;
     FakeWindow& window;
     std::set<IconHandle> icons;
@@ -368,7 +368,7 @@ private:
 // ---------------------------------------------------------------------------------------------------
 
 class FakeDialogs : public IDialogService {
-public:
+   public:
     explicit FakeDialogs(FakeCallLog& log) : calls(log) {}
 
     std::intptr_t nDialogResult = 0;
@@ -378,7 +378,7 @@ public:
 
     std::intptr_t RunModalDialog(ModuleHandle hInstance, int nTemplateId, WindowHandle hOwner) override;
 
-private:
+   private:
     FakeCallLog& calls;
 };
 
@@ -397,7 +397,7 @@ struct NoCaseLess {
 };
 
 class FakeProfile : public IProfileService {
-public:
+   public:
     explicit FakeProfile(FakeCallLog& log) : calls(log) {}
 
     using Section = std::map<std::string, std::string, NoCaseLess>;
@@ -417,7 +417,7 @@ public:
     bool WriteValue(const char* pszSection, const char* pszKey, const char* pszValue,
                     const char* pszFile) override;
 
-private:
+   private:
     FakeCallLog& calls;
 };
 
@@ -441,7 +441,7 @@ inline constexpr std::int32_t kFakeGlyphWidth = 6;
 inline constexpr std::int32_t kFakeDefaultTextHeight = 10;
 
 class FakeText : public ITextService {
-public:
+   public:
     FakeText(FakeCallLog& log, FakeScreen& screen) : calls(log), screen(screen) {}
 
     bool bFailCreateFont = false;
@@ -462,7 +462,7 @@ public:
 
     std::vector<TextRecord> texts;  // per DrawTextInto call
 
-private:
+   private:
     FakeCallLog& calls;
     FakeScreen& screen;
     std::map<FontHandle, LogFont> fonts;
