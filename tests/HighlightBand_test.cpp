@@ -6,21 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "gfx/EffectRect.h"
-#include "gfx/Shapes.h"
-#include "gfx/Surface.h"
-#include "overlay/Overlay.h"
+#include "tests/EffectTestSupport.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace {
 
 using gfx::Pixel;
-using PixelFn = std::function<Pixel(std::int32_t, std::int32_t)>;
-
-constexpr Pixel kJunk = 0x00C0FFEE;
 
 // Every pixel names its own position, so a shifted or flipped copy shows; none is black or junk.
 Pixel ScreenPicture(std::int32_t x, std::int32_t y) {
@@ -41,89 +35,10 @@ PixelFn BandPicture(std::int32_t nHeight, bool bHorizontal, std::int32_t nFirst,
 
 // inside within rc, outside elsewhere.
 PixelFn Within(const EffectRect& rc, const PixelFn& inside, const PixelFn& outside) {
-    return [=](std::int32_t x, std::int32_t y) {
-        const bool bIn = x >= rc.left && x < rc.left + rc.width && y >= rc.top && y < rc.top + rc.height;
-        return bIn ? inside(x, y) : outside(x, y);
-    };
+    return [=](std::int32_t x, std::int32_t y) { return Inside(rc, x, y) ? inside(x, y) : outside(x, y); };
 }
 
-class SeenBand;
-SeenBand* g_pBand = nullptr;
-
-// The band under test, with its surfaces in reach of the checks.
-class SeenBand : public CHighlightBand {
-   public:
-    explicit SeenBand(const EffectContext& ctx) : CHighlightBand(ctx) { g_pBand = this; }
-    ~SeenBand() override { g_pBand = nullptr; }
-    SeenBand(const SeenBand&) = delete;
-    SeenBand& operator=(const SeenBand&) = delete;
-    using CEffect::BackdropPixels;
-    using CEffect::CanvasPixels;
-};
-
-// Leaves junk over the whole canvas and window, as an earlier effect may.
-class JunkEffect : public CEffect {
-   public:
-    explicit JunkEffect(const EffectContext& ctx) : CEffect(ctx, false) {}
-    int OnRemoteButton(int) override { return 0; }
-    int Start() override {
-        gfx::FillRect(CanvasPixels(), CanvasRect(), kJunk);
-        PresentRect(CanvasRect());
-        return 1;
-    }
-};
-
-CEffect* CreateTestEffect(int nType, const EffectContext& ctx) {
-    if (nType == EFFECT_HIGHLIGHT_BAND) return new SeenBand(ctx);
-    if (nType == EFFECT_PEN) return new JunkEffect(ctx);
-    return nullptr;
-}
-
-class HighlightBand : public testing::Test {
-   protected:
-    // Freezes a screen of w x h with the cursor at (x, y) and starts the band on it.
-    void Open(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
-        Freeze(w, h, x, y);
-        ASSERT_EQ(host.SelectEffect(EFFECT_HIGHLIGHT_BAND), 1);
-    }
-    void Freeze(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
-        fp.screen.SetScreenSize(w, h);
-        fp.screen.FillScreen(ScreenPicture);
-        fp.screen.cursor = ScreenPoint{x, y};
-        ASSERT_EQ(host.Begin(kFakeMainWindow), 1);
-    }
-    // The event's own coordinates are nonsense on purpose: the cursor position is what counts.
-    void MoveTo(std::int32_t x, std::int32_t y) {
-        fp.screen.cursor = ScreenPoint{x, y};
-        host.OnMouseMove(-7, 9999);
-    }
-
-    std::string FirstDifference(const gfx::Surface& s, const PixelFn& want) const {
-        const std::int32_t w = fp.screen.nScreenWidth, h = fp.screen.nScreenHeight;
-        if (s.nWidth != w || s.nHeight != h)
-            return "size " + std::to_string(s.nWidth) + "x" + std::to_string(s.nHeight);
-        for (std::int32_t y = 0; y < h; ++y)
-            for (std::int32_t x = 0; x < w; ++x)
-                if (s.At(x, y) != want(x, y))
-                    return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + FakeHex(s.At(x, y)) +
-                           " instead of " + FakeHex(want(x, y));
-        return "";
-    }
-
-    // The canvas holds canvas, the window shows window and the backdrop is still the captured screen.
-    void ExpectPictures(const PixelFn& canvas, const PixelFn& window) {
-        ASSERT_NE(g_pBand, nullptr);
-        EXPECT_EQ(FirstDifference(g_pBand->CanvasPixels(), canvas), "");
-        EXPECT_EQ(FirstDifference(fp.screen.WindowView(), window), "");
-        EXPECT_EQ(FirstDifference(g_pBand->BackdropPixels(), ScreenPicture), "");
-        EXPECT_TRUE(fp.badHandles.empty());
-    }
-    void ExpectPictures(const PixelFn& both) { ExpectPictures(both, both); }
-
-    FakePlatform fp;
-    EffectContext ctx{fp.platform, nullptr};
-    COverlay host{ctx, &CreateTestEffect};
-};
+class HighlightBand : public EffectHostTest<CHighlightBand, EFFECT_HIGHLIGHT_BAND, ScreenPicture> {};
 
 struct StartCase {
     const char* name;

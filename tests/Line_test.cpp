@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/GuardedSurface.h"
 
 // Failures print rectangles as left, top, width x height rather than as bytes. Static, so that another
 // test file may print them its own way.
@@ -25,11 +26,7 @@ using gfx::Surface;
 __extension__ typedef __int128 Int128;
 __extension__ typedef unsigned __int128 UInt128;
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr Pixel kInk = 0x00C0FFEEu;  // no pixel of the background pattern has this value
-constexpr Pixel kGuard = 0xDEADBEEFu;
-constexpr std::int32_t kBorder = 2;  // guard pixels around the surface on every side
 
 // The definition, pixel by pixel: the centre of pixel (x, y) lies within nWidth / 2 of the closed
 // segment between the centres of p0 and p1. The half-pixel offsets cancel, and distances are compared
@@ -49,60 +46,6 @@ bool Covers(Point p0, Point p1, std::int32_t nWidth, std::int64_t x, std::int64_
     return 4 * a * a <= static_cast<UInt128>(w2 * l2);
 }
 
-enum class Layout { TopDown, BottomUp };
-constexpr Layout kLayouts[] = {Layout::TopDown, Layout::BottomUp};
-const char* NameOf(Layout l) { return l == Layout::TopDown ? "top-down" : "bottom-up"; }
-
-// Pixels in screen order.
-struct Picture {
-    std::int32_t nWidth = 0, nHeight = 0;
-    std::vector<Pixel> vPixels;
-    Pixel& At(std::int32_t x, std::int32_t y) { return vPixels[static_cast<std::size_t>(y * nWidth + x)]; }
-    Pixel At(std::int32_t x, std::int32_t y) const {
-        return vPixels[static_cast<std::size_t>(y * nWidth + x)];
-    }
-};
-
-// A surface inside a frame of guard pixels, filled with a pattern in which every pixel differs.
-class Guarded {
-   public:
-    Guarded(std::int32_t nWidth, std::int32_t nHeight, Layout layout)
-        : m_nPitch(nWidth + 2 * kBorder),
-          m_vMemory(static_cast<std::size_t>(m_nPitch * (nHeight + 2 * kBorder)), kGuard) {
-        void* pFirst = &m_vMemory[static_cast<std::size_t>(kBorder * m_nPitch + kBorder)];
-        const std::ptrdiff_t nRowBytes = m_nPitch * static_cast<std::ptrdiff_t>(sizeof(Pixel));
-        m_surface = layout == Layout::TopDown ? Surface::TopDown(pFirst, nWidth, nHeight, nRowBytes)
-                                              : Surface::BottomUp(pFirst, nWidth, nHeight, nRowBytes);
-        for (std::int32_t y = 0; y < nHeight; ++y)
-            for (std::int32_t x = 0; x < nWidth; ++x)
-                m_surface.At(x, y) = 0x01000000u | static_cast<Pixel>(y << 12) | static_cast<Pixel>(x);
-    }
-
-    const Surface& View() const { return m_surface; }
-
-    Picture Screen() const {
-        Picture p{m_surface.nWidth, m_surface.nHeight, {}};
-        for (std::int32_t y = 0; y < p.nHeight; ++y)
-            for (std::int32_t x = 0; x < p.nWidth; ++x) p.vPixels.push_back(m_surface.At(x, y));
-        return p;
-    }
-
-    std::int32_t GuardsBroken() const {
-        std::int32_t n = 0;
-        for (std::int32_t i = 0; i < static_cast<std::int32_t>(m_vMemory.size()); ++i) {
-            const std::int32_t x = i % m_nPitch - kBorder, y = i / m_nPitch - kBorder;
-            const bool bInside = x >= 0 && y >= 0 && x < m_surface.nWidth && y < m_surface.nHeight;
-            n += !bInside && m_vMemory[static_cast<std::size_t>(i)] != kGuard;
-        }
-        return n;
-    }
-
-   private:
-    std::int32_t m_nPitch;
-    std::vector<Pixel> m_vMemory;
-    Surface m_surface;
-};
-
 struct Segment {
     Point p0, p1;
 };
@@ -114,22 +57,6 @@ Picture Expected(Picture pic, const std::vector<Segment>& segments, std::int32_t
             for (const Segment& s : segments)
                 if (Covers(s.p0, s.p1, nWidth, x, y)) pic.At(x, y) = kInk;
     return pic;
-}
-
-std::int32_t CountChanged(const Picture& a, const Picture& b) {
-    std::int32_t n = 0;
-    for (std::size_t k = 0; k < a.vPixels.size(); ++k) n += a.vPixels[k] != b.vPixels[k];
-    return n;
-}
-
-// Reports the first differing pixel, which says more than two dumps of a whole surface.
-testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected) {
-    for (std::int32_t y = 0; y < expected.nHeight; ++y)
-        for (std::int32_t x = 0; x < expected.nWidth; ++x)
-            if (actual.At(x, y) != expected.At(x, y))
-                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                                   << actual.At(x, y) << ", expected " << expected.At(x, y);
-    return testing::AssertionSuccess();
 }
 
 // Draws the segments in turn on a fresh surface and compares the result with the definition.

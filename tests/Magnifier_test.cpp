@@ -14,6 +14,7 @@
 #include "gfx/EffectRect.h"
 #include "gfx/Surface.h"
 #include "overlay/Overlay.h"
+#include "tests/EffectTestSupport.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace {
@@ -60,10 +61,6 @@ Frame Grab(const gfx::Surface& s) {
 void Paint(const gfx::Surface& s, const Frame& f) {
     for (std::int32_t y = 0; y < f.h; ++y)
         for (std::int32_t x = 0; x < f.w; ++x) s.At(x, y) = f.At(x, y);
-}
-
-bool Inside(const EffectRect& rc, std::int32_t x, std::int32_t y) {
-    return x >= rc.left && x < rc.left + rc.width && y >= rc.top && y < rc.top + rc.height;
 }
 
 // "" when got equals want; else the first pixel where they differ.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,13 +17,13 @@
 #include "overlay/Effect.h"
 #include "overlay/EffectPalette.h"
 #include "overlay/Overlay.h"
+#include "tests/EffectTestSupport.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace {
 
 using gfx::Pixel;
 using gfx::Point;
-using PixelFn = std::function<Pixel(std::int32_t, std::int32_t)>;
 
 constexpr Pixel kScreenTag = 0x01;
 constexpr Pixel kJunkTag = 0x7A;
@@ -38,10 +37,6 @@ PixelFn Picture(Pixel tag) {
 }
 
 Pixel PenPixel(int nColor) { return gfx::PixelFromColorRef(EffectPalette[nColor]); }
-
-bool Inside(const EffectRect& rc, std::int32_t x, std::int32_t y) {
-    return x >= rc.left && x < rc.left + rc.width && y >= rc.top && y < rc.top + rc.height;
-}
 
 // An expected picture, top-down, drawn into with the same line rule the pen relies on.
 struct Image {
@@ -85,18 +80,8 @@ int CountInColumn(const gfx::Surface& s, std::int32_t x, Pixel p) {
 }
 
 // The pen with its surfaces in reach of the test.
-class ExposedPen;
-ExposedPen* g_pPen = nullptr;
-
-class ExposedPen : public CPenTool {
-   public:
-    explicit ExposedPen(const EffectContext& ctx) : CPenTool(ctx) { g_pPen = this; }
-    ~ExposedPen() override {
-        if (g_pPen == this) g_pPen = nullptr;
-    }
-    using CEffect::BackdropPixels;
-    using CEffect::CanvasPixels;
-};
+using ExposedPen = ExposedEffect<CPenTool>;
+ExposedPen*& g_pPen = ExposedPen::pLive;
 
 // Another effect that leaves its own picture on the canvas and the window.
 class JunkEffect : public CEffect {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <ostream>
 #include <string>
-#include <vector>
+
+#include "tests/GuardedSurface.h"
 
 // Failures print rectangles as left, top, width x height rather than as bytes. Static, so that another
 // test file may print them its own way.
@@ -15,12 +15,6 @@ static void PrintTo(const EffectRect& rc, std::ostream* os) {
 }
 
 namespace {
-
-using gfx::Pixel;
-using gfx::Surface;
-
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 // ---------------------------------------------------------------------------------------------------
 // ClipRect
@@ -67,71 +61,7 @@ TEST(ClipRect, KeepsThePartOnTheSurface) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Fixtures: surfaces in guarded memory and pixel-by-pixel references
-
-enum class Layout { TopDown, BottomUp };
-const char* NameOf(Layout l) { return l == Layout::TopDown ? "top-down" : "bottom-up"; }
-
-constexpr Pixel kGuard = 0xDEADBEEFu;
-constexpr std::int32_t kBorder = 2;  // guard pixels left and right of every row, guard rows above and below
-
-// Pixels in screen order, as the reference functions see a surface.
-struct Picture {
-    std::int32_t nWidth = 0, nHeight = 0;
-    std::vector<Pixel> vPixels;
-    bool Has(std::int64_t x, std::int64_t y) const { return x >= 0 && y >= 0 && x < nWidth && y < nHeight; }
-    Pixel& At(std::int64_t x, std::int64_t y) { return vPixels[static_cast<std::size_t>(y * nWidth + x)]; }
-    Pixel At(std::int64_t x, std::int64_t y) const {
-        return vPixels[static_cast<std::size_t>(y * nWidth + x)];
-    }
-};
-
-// A surface inside a frame of guard pixels, filled with a pattern in which every pixel differs, and
-// differs from every pixel of a surface with another tag.
-class Guarded {
-   public:
-    Guarded(std::int32_t nWidth, std::int32_t nHeight, Layout layout, Pixel tag)
-        : m_nPitch(nWidth + 2 * kBorder),
-          m_vMemory(static_cast<std::size_t>(m_nPitch * (nHeight + 2 * kBorder)), kGuard) {
-        void* pFirst = &m_vMemory[static_cast<std::size_t>(kBorder * m_nPitch + kBorder)];
-        const std::ptrdiff_t nRowBytes = m_nPitch * static_cast<std::ptrdiff_t>(sizeof(Pixel));
-        m_surface = layout == Layout::TopDown ? Surface::TopDown(pFirst, nWidth, nHeight, nRowBytes)
-                                              : Surface::BottomUp(pFirst, nWidth, nHeight, nRowBytes);
-        for (std::int32_t y = 0; y < nHeight; ++y)
-            for (std::int32_t x = 0; x < nWidth; ++x)
-                m_surface.At(x, y) = (tag << 24) | static_cast<Pixel>(y << 12) | static_cast<Pixel>(x);
-    }
-
-    const Surface& View() const { return m_surface; }
-
-    Picture Screen() const {
-        Picture p{m_surface.nWidth, m_surface.nHeight, {}};
-        for (std::int32_t y = 0; y < p.nHeight; ++y)
-            for (std::int32_t x = 0; x < p.nWidth; ++x) p.vPixels.push_back(m_surface.At(x, y));
-        return p;
-    }
-
-    // The pixels of memory row y in memory order, without the guard.
-    std::vector<Pixel> MemoryRow(std::int32_t y) const {
-        const auto it = m_vMemory.begin() + (kBorder + y) * m_nPitch + kBorder;
-        return {it, it + m_surface.nWidth};
-    }
-
-    std::int32_t GuardsBroken() const {
-        std::int32_t n = 0;
-        for (std::int32_t i = 0; i < static_cast<std::int32_t>(m_vMemory.size()); ++i) {
-            const std::int32_t x = i % m_nPitch - kBorder, y = i / m_nPitch - kBorder;
-            const bool bInside = x >= 0 && y >= 0 && x < m_surface.nWidth && y < m_surface.nHeight;
-            n += !bInside && m_vMemory[static_cast<std::size_t>(i)] != kGuard;
-        }
-        return n;
-    }
-
-   private:
-    std::int32_t m_nPitch;
-    std::vector<Pixel> m_vMemory;
-    Surface m_surface;
-};
+// Pixel-by-pixel references
 
 // What a blit must leave in dst, pixel by pixel from its definition.
 Picture ExpectedBlit(Picture dst, const Picture& src, std::int32_t dx, std::int32_t dy, std::int32_t sx,
@@ -160,24 +90,6 @@ Picture ExpectedStretch(Picture dst, const EffectRect& d, const Picture& src, co
     }
     return dst;
 }
-
-std::int32_t CountChanged(const Picture& a, const Picture& b) {
-    std::int32_t n = 0;
-    for (std::size_t k = 0; k < a.vPixels.size(); ++k) n += a.vPixels[k] != b.vPixels[k];
-    return n;
-}
-
-// Reports the first differing pixel, which says more than two dumps of a whole surface.
-testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected) {
-    for (std::int32_t y = 0; y < expected.nHeight; ++y)
-        for (std::int32_t x = 0; x < expected.nWidth; ++x)
-            if (actual.At(x, y) != expected.At(x, y))
-                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                                   << actual.At(x, y) << ", expected " << expected.At(x, y);
-    return testing::AssertionSuccess();
-}
-
-constexpr Layout kLayouts[] = {Layout::TopDown, Layout::BottomUp};
 
 // ---------------------------------------------------------------------------------------------------
 // BlitRect and CopyRect

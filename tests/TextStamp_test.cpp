@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -23,12 +22,12 @@
 #include "overlay/Effect.h"
 #include "overlay/EffectPalette.h"
 #include "overlay/Overlay.h"
+#include "tests/EffectTestSupport.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace {
 
 using gfx::Pixel;
-using PixelFn = std::function<Pixel(std::int32_t, std::int32_t)>;
 
 // Every pixel names its position; its red byte 0xF0..0xF3 matches no palette colour.
 Pixel Picture(std::int32_t x, std::int32_t y) {
@@ -70,33 +69,9 @@ PixelFn Over(std::vector<Label> labels) {
     };
 }
 
-// "" when s has the given size and matches want everywhere; else where it first differs.
-std::string FirstDifference(const gfx::Surface& s, std::int32_t w, std::int32_t h, const PixelFn& want) {
-    if (s.IsEmpty() || s.nWidth != w || s.nHeight != h)
-        return "size " + std::to_string(s.nWidth) + "x" + std::to_string(s.nHeight);
-    for (std::int32_t y = 0; y < h; ++y)
-        for (std::int32_t x = 0; x < w; ++x)
-            if (s.At(x, y) != want(x, y))
-                return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + FakeHex(s.At(x, y)) +
-                       " instead of " + FakeHex(want(x, y));
-    return "";
-}
-
 // The real effect, with the surfaces it draws on in view.
-class StampUnderTest;
-StampUnderTest* g_pStamp = nullptr;
-
-class StampUnderTest : public CTextStamp {
-   public:
-    explicit StampUnderTest(const EffectContext& ctx) : CTextStamp(ctx) { g_pStamp = this; }
-    ~StampUnderTest() override {
-        if (g_pStamp == this) g_pStamp = nullptr;
-    }
-    StampUnderTest(const StampUnderTest&) = delete;
-    StampUnderTest& operator=(const StampUnderTest&) = delete;
-    using CEffect::BackdropPixels;
-    using CEffect::CanvasPixels;
-};
+using StampUnderTest = ExposedEffect<CTextStamp>;
+StampUnderTest*& g_pStamp = StampUnderTest::pLive;
 
 // The next effect after a switch: it starts by putting the backdrop over the whole canvas.
 class RestoringEffect : public CEffect {

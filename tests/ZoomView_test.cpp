@@ -6,29 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
-#include <string>
 
 #include "gfx/EffectRect.h"
-#include "gfx/Shapes.h"
-#include "gfx/Surface.h"
-#include "overlay/Overlay.h"
+#include "tests/EffectTestSupport.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace {
 
 using gfx::Pixel;
-using PixelFn = std::function<Pixel(std::int32_t, std::int32_t)>;
-
-constexpr Pixel kJunk = 0x00C0FFEE;
 
 // Every pixel names its own position, so each enlarged pixel tells where it came from; none is junk.
 Pixel ScreenPicture(std::int32_t x, std::int32_t y) {
     return 0x00800000u | (static_cast<Pixel>(y) << 8) | static_cast<Pixel>(x);
-}
-
-PixelFn Solid(Pixel p) {
-    return [p](std::int32_t, std::int32_t) { return p; };
 }
 
 // The part src of the screen spread over a whole w x h picture, pixels repeated: picture pixel i of a
@@ -39,77 +28,7 @@ PixelFn ZoomPicture(std::int32_t w, std::int32_t h, const EffectRect& src) {
     };
 }
 
-class SeenZoom;
-SeenZoom* g_pZoom = nullptr;
-
-// The zoom view under test, with its surfaces in reach of the checks.
-class SeenZoom : public CZoomView {
-   public:
-    explicit SeenZoom(const EffectContext& ctx) : CZoomView(ctx) { g_pZoom = this; }
-    ~SeenZoom() override { g_pZoom = nullptr; }
-    SeenZoom(const SeenZoom&) = delete;
-    SeenZoom& operator=(const SeenZoom&) = delete;
-    using CEffect::BackdropPixels;
-    using CEffect::CanvasPixels;
-};
-
-// Leaves junk over the whole canvas and window, as an earlier effect may.
-class JunkEffect : public CEffect {
-   public:
-    explicit JunkEffect(const EffectContext& ctx) : CEffect(ctx, false) {}
-    int OnRemoteButton(int) override { return 0; }
-    int Start() override {
-        gfx::FillRect(CanvasPixels(), CanvasRect(), kJunk);
-        PresentRect(CanvasRect());
-        return 1;
-    }
-};
-
-CEffect* CreateTestEffect(int nType, const EffectContext& ctx) {
-    if (nType == EFFECT_ZOOM_VIEW) return new SeenZoom(ctx);
-    if (nType == EFFECT_PEN) return new JunkEffect(ctx);
-    return nullptr;
-}
-
-class ZoomView : public testing::Test {
-   protected:
-    // Freezes a screen of w x h with the cursor at (x, y) and starts the zoom view on it.
-    void Open(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
-        Freeze(w, h, x, y);
-        ASSERT_EQ(host.SelectEffect(EFFECT_ZOOM_VIEW), 1);
-    }
-    void Freeze(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
-        fp.screen.SetScreenSize(w, h);
-        fp.screen.FillScreen(ScreenPicture);
-        fp.screen.cursor = ScreenPoint{x, y};
-        ASSERT_EQ(host.Begin(kFakeMainWindow), 1);
-    }
-
-    std::string FirstDifference(const gfx::Surface& s, const PixelFn& want) const {
-        const std::int32_t w = fp.screen.nScreenWidth, h = fp.screen.nScreenHeight;
-        if (s.nWidth != w || s.nHeight != h)
-            return "size " + std::to_string(s.nWidth) + "x" + std::to_string(s.nHeight);
-        for (std::int32_t y = 0; y < h; ++y)
-            for (std::int32_t x = 0; x < w; ++x)
-                if (s.At(x, y) != want(x, y))
-                    return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + FakeHex(s.At(x, y)) +
-                           " instead of " + FakeHex(want(x, y));
-        return "";
-    }
-
-    // Canvas and window both show want and the backdrop is still the captured screen.
-    void ExpectPictures(const PixelFn& want) {
-        ASSERT_NE(g_pZoom, nullptr);
-        EXPECT_EQ(FirstDifference(g_pZoom->CanvasPixels(), want), "");
-        EXPECT_EQ(FirstDifference(fp.screen.WindowView(), want), "");
-        EXPECT_EQ(FirstDifference(g_pZoom->BackdropPixels(), ScreenPicture), "");
-        EXPECT_TRUE(fp.badHandles.empty());
-    }
-
-    FakePlatform fp;
-    EffectContext ctx{fp.platform, nullptr};
-    COverlay host{ctx, &CreateTestEffect};
-};
+class ZoomView : public EffectHostTest<CZoomView, EFFECT_ZOOM_VIEW, ScreenPicture> {};
 
 struct SourceCase {
     const char* name;

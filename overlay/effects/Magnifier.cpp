@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gfx/Color.h"
+#include "gfx/Raster.h"
 #include "gfx/Shapes.h"
 
 namespace {
@@ -40,11 +41,15 @@ void CMagnifier::DrawLens() {
     const EffectRect rcSource = ComputeSourceRect();
     const EffectRect rcBox{rcLens.left + 1, rcLens.top + 1, rcLens.width - 2, rcLens.height - 2};
     const gfx::Surface canvas = CanvasPixels();
+    const gfx::Surface backdrop = BackdropPixels();
     // The rim's inner half and the fill are covered by the enlarged picture wherever it has a source
     // pixel; where the source square runs off the backdrop they stay, so nothing is read off the surface.
-    gfx::FillEllipse(canvas, rcBox, kLensFill);
+    // With the whole source on the backdrop the fill would be covered everywhere: it is not drawn then.
+    if (gfx::ClipRect(rcSource, backdrop.nWidth, backdrop.nHeight) != rcSource) {
+        gfx::FillEllipse(canvas, rcBox, kLensFill);
+    }
     gfx::FrameEllipse(canvas, rcBox, kRimWidth, kRimColour);
-    gfx::StretchRectInEllipse(canvas, rcLens, BackdropPixels(), rcSource, rcBox);
+    gfx::StretchRectInEllipse(canvas, rcLens, backdrop, rcSource, rcBox);
     PresentRect(rcLens);
 }
 
