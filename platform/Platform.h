@@ -2,6 +2,7 @@
 // Everything the core may ask of the operating system, handed to the application when it starts.
 
 #include "platform/DialogService.h"
+#include "platform/FileService.h"
 #include "platform/InputService.h"
 #include "platform/ProcessService.h"
 #include "platform/ProfileService.h"
@@ -19,4 +20,5 @@ struct Platform {
     IDialogService& dialogs;
     IProfileService& profile;
     ITextService& text;
+    IFileService& files;
 };

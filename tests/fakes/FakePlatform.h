@@ -470,6 +470,26 @@ class FakeText : public ITextService {
 
 // ---------------------------------------------------------------------------------------------------
 
+// Files in memory, by exact path. ReplaceWholeFile keeps the old bytes whenever it fails, as the real
+// temporary-file-and-rename does.
+class FakeFiles : public IFileService {
+   public:
+    explicit FakeFiles(FakeCallLog& log) : calls(log) {}
+
+    std::map<std::string, std::string> files;
+    std::set<std::string> unreadable;  // paths whose read fails although the file exists
+    bool bFailReplace = false;         // every replace fails (a full disk, a read-only directory)
+    int nReplaces = 0;                 // successful replaces
+
+    FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes) override;
+    bool ReplaceWholeFile(const char* pszPath, std::string_view bytes) override;
+
+   private:
+    FakeCallLog& calls;
+};
+
+// ---------------------------------------------------------------------------------------------------
+
 // All services over one log, and the Platform the core receives.
 struct FakePlatform : FakeCallLog {
     FakePlatform() = default;
@@ -484,7 +504,8 @@ struct FakePlatform : FakeCallLog {
     FakeDialogs dialogs{*this};
     FakeProfile profile{*this};
     FakeText text{*this, screen};
-    Platform platform{process, window, screen, input, tray, dialogs, profile, text};
+    FakeFiles files{*this};
+    Platform platform{process, window, screen, input, tray, dialogs, profile, text, files};
 };
 
 // Shared by the fakes: "0x" and lower-case hex digits.

@@ -125,6 +125,12 @@ class QuietText : public ITextService {
                       const TextStyle&) override {}
 };
 
+class QuietFiles : public IFileService {
+   public:
+    FileReadResult ReadWholeFile(const char*, std::string&) override { return FileReadResult::Missing; }
+    bool ReplaceWholeFile(const char*, std::string_view) override { return true; }
+};
+
 struct QuietPlatform {
     explicit QuietPlatform(ScreenSize size) {
         screen.size = size;
@@ -138,5 +144,6 @@ struct QuietPlatform {
     QuietDialogs dialogs;
     QuietProfile profile;
     QuietText text;
-    Platform platform{process, window, screen, input, tray, dialogs, profile, text};
+    QuietFiles files;
+    Platform platform{process, window, screen, input, tray, dialogs, profile, text, files};
 };
