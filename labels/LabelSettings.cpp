@@ -23,7 +23,7 @@ struct SettingsLocation {
 SettingsLocation LocateSettings(const Platform& platform, ModuleHandle hInstance) {
     SettingsLocation where;
     char szDir[kPathChars] = {};
-    if (GetModuleDir(platform, hInstance, szDir, kPathChars) == 0) return where;
+    if (GetDataDir(platform, hInstance, szDir, kPathChars) == 0) return where;
     where.bValid = JoinSettingsPath(szDir, platform.process.PathSeparator(), where.szPath, kPathChars);
     where.pszSection = LangChoicesFor(GetLangIndex(platform)).pszSection;
     return where;

@@ -27,6 +27,8 @@ int CProgram::WinMain(ModuleHandle hInstance, int nCmdShow) {
     }
     if (DetectOsKind(m_platform, &m_state.OsKind) == 0) return 0;
     if (GetModuleDir(m_platform, hInstance, m_state.m_szModuleDir, kPathChars) == 0) return 0;
+    // Chosen once here, for the settings file and the slot files alike.
+    GetDataDir(m_platform, hInstance, m_state.m_szDataDir, kPathChars);
 
     m_platform.window.LoadStringResource(hInstance, IDS_WINDOW_TITLE, m_state.m_szTitle, kResourceChars);
     m_platform.window.LoadStringResource(hInstance, IDS_WINDOW_CLASS, m_state.m_szClassName, kResourceChars);
@@ -68,7 +70,7 @@ int CProgram::InitMainWindow(ModuleHandle hInstance, int nCmdShow) {
     m_state.m_hMainWnd = hWnd;
     m_platform.window.ShowMainWindow(hWnd, SW_HIDE);
 
-    if (!JoinSettingsPath(m_state.m_szModuleDir, m_platform.process.PathSeparator(), m_state.m_szIniPath,
+    if (!JoinSettingsPath(m_state.m_szDataDir, m_platform.process.PathSeparator(), m_state.m_szIniPath,
                           kPathChars)) {
         return 0;
     }

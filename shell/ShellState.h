@@ -13,6 +13,7 @@ struct ShellState {
     WindowHandle m_hMainWnd = nullptr;
     MutexHandle m_hMutex = nullptr;
     char m_szModuleDir[kPathChars] = {};
+    char m_szDataDir[kPathChars] = {};  // where the settings file and the slot files live
     char m_szIniPath[kPathChars] = {};
     char m_szTip[kPathChars] = {};  // the tray tooltip
     char m_szTitle[kResourceChars] = {};

@@ -1,5 +1,6 @@
 #include "shell/SystemInfo.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/Messages.h"
@@ -44,4 +45,15 @@ std::uint32_t GetModuleDir(const Platform& platform, ModuleHandle hModule, char*
         }
     }
     return 0;
+}
+
+std::uint32_t GetDataDir(const Platform& platform, ModuleHandle hModule, char* pszBuffer,
+                         std::uint32_t nSize) {
+    const std::uint32_t n = GetModuleDir(platform, hModule, pszBuffer, nSize);
+    if (n == 0 || platform.files.CanWriteInDirectory(pszBuffer)) return n;
+    std::string userDir;
+    // Without a user directory that fits, the program's own still serves reads; writes fail quietly.
+    if (!platform.files.UserDataDirectory(userDir) || userDir.empty() || userDir.size() >= nSize) return n;
+    std::memcpy(pszBuffer, userDir.c_str(), userDir.size() + 1);
+    return static_cast<std::uint32_t>(userDir.size());
 }

@@ -17,3 +17,9 @@ int DetectOsKind(const Platform& platform, std::int32_t* pOsKind);
 // its length; 0 when the program file cannot be read or holds no separator.
 std::uint32_t GetModuleDir(const Platform& platform, ModuleHandle hModule, char* pszBuffer,
                            std::uint32_t nSize);
+
+// The directory of the settings file and the slot files: the program's own while files can be written
+// there, else the user's data directory (an installed program's directory is read-only). Writes it into
+// pszBuffer and returns its length; 0 when even the program's directory cannot be found.
+std::uint32_t GetDataDir(const Platform& platform, ModuleHandle hModule, char* pszBuffer,
+                         std::uint32_t nSize);

@@ -301,3 +301,45 @@ TEST(RemoteApp, EndsTheOverlayThenReleasesTheLabelFont) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GetDataDir, IsTheProgramDirectoryWhileItIsWritableElseTheUsers) {
+    const std::string strProgramDir = "C:\\Program Files\\VokRM";
+    const std::string strUserDir = "C:\\Users\\ann\\AppData\\Roaming\\VokRM";
+    struct Case {
+        const char* pszName;
+        bool bProgramDirReadOnly;
+        std::string strUserDir;  // empty: there is none
+        std::string strExpected;
+    } const cases[] = {
+        {"writable program directory", false, strUserDir, strProgramDir},
+        {"installed program", true, strUserDir, strUserDir},
+        {"installed, no user directory", true, "", strProgramDir},
+        {"installed, user directory too long", true, "C:\\" + std::string(300, 'u'), strProgramDir},
+    };
+    for (const Case& c : cases) {
+        FakePlatform fp;
+        if (c.bProgramDirReadOnly) fp.files.readOnlyDirs.insert(strProgramDir);
+        fp.files.userDataDir = c.strUserDir;
+        char szDir[260] = {};
+        EXPECT_EQ(GetDataDir(fp.platform, nullptr, szDir, sizeof(szDir)), c.strExpected.size()) << c.pszName;
+        EXPECT_EQ(std::string(szDir), c.strExpected) << c.pszName;
+    }
+}
+
+TEST(Startup, AnInstalledProgramKeepsItsSettingsInTheUsersDirectory) {
+    ShellFixture f;
+    f.fp.files.readOnlyDirs.insert("C:\\Program Files\\VokRM");
+    const std::string strIni = "C:\\Users\\ann\\AppData\\Roaming\\VokRM\\LqRemote.ini";
+    f.fp.profile.Set(strIni, "Info3", "Tip", "From the user's settings");
+    f.fp.profile.Set(strIni, "Info3", "DrawText0", "Mine");
+    f.Start(2);
+    EXPECT_STREQ(f.State().m_szModuleDir, "C:\\Program Files\\VokRM");
+    EXPECT_STREQ(f.State().m_szDataDir, "C:\\Users\\ann\\AppData\\Roaming\\VokRM");
+    EXPECT_EQ(std::string(f.State().m_szIniPath), strIni);
+    EXPECT_EQ(f.fp.tray.strTip, "From the user's settings");
+    EXPECT_STREQ(f.program.App().LabelTable()->szText[0], "Mine");
+}
+
+}  // namespace

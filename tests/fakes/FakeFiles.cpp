@@ -20,3 +20,16 @@ bool FakeFiles::ReplaceWholeFile(const char* pszPath, std::string_view bytes) {
     ++nReplaces;
     return true;
 }
+
+bool FakeFiles::CanWriteInDirectory(const char* pszDir) {
+    const std::string dir = pszDir != nullptr ? pszDir : "";
+    calls.Add("CanWriteInDirectory " + dir);
+    return readOnlyDirs.count(dir) == 0;
+}
+
+bool FakeFiles::UserDataDirectory(std::string& dir) {
+    calls.Add("UserDataDirectory");
+    if (userDataDir.empty()) return false;
+    dir = userDataDir;
+    return true;
+}

@@ -477,12 +477,16 @@ class FakeFiles : public IFileService {
     explicit FakeFiles(FakeCallLog& log) : calls(log) {}
 
     std::map<std::string, std::string> files;
-    std::set<std::string> unreadable;  // paths whose read fails although the file exists
-    bool bFailReplace = false;         // every replace fails (a full disk, a read-only directory)
-    int nReplaces = 0;                 // successful replaces
+    std::set<std::string> unreadable;    // paths whose read fails although the file exists
+    bool bFailReplace = false;           // every replace fails (a full disk, a read-only directory)
+    int nReplaces = 0;                   // successful replaces
+    std::set<std::string> readOnlyDirs;  // directories files cannot be written in; all others can
+    std::string userDataDir = "C:\\Users\\ann\\AppData\\Roaming\\VokRM";  // empty: there is none
 
     FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes) override;
     bool ReplaceWholeFile(const char* pszPath, std::string_view bytes) override;
+    bool CanWriteInDirectory(const char* pszDir) override;
+    bool UserDataDirectory(std::string& dir) override;
 
    private:
     FakeCallLog& calls;

@@ -129,6 +129,8 @@ class QuietFiles : public IFileService {
    public:
     FileReadResult ReadWholeFile(const char*, std::string&) override { return FileReadResult::Missing; }
     bool ReplaceWholeFile(const char*, std::string_view) override { return true; }
+    bool CanWriteInDirectory(const char*) override { return true; }
+    bool UserDataDirectory(std::string&) override { return false; }
 };
 
 struct QuietPlatform {
