@@ -7,6 +7,7 @@ CRemoteApp::CRemoteApp(const Platform& platform, const ShellState& state, Effect
     : m_platform(platform),
       m_state(state),
       m_pLabelTable(std::make_unique<CLabelTable>()),
+      m_configDialog(platform, *m_pLabelTable, hConfigDlg, state.m_hInstance),
       m_effectContext{platform, m_pLabelTable.get()},
       m_overlay(m_effectContext, pfnFactory) {}
 
@@ -33,7 +34,7 @@ int CRemoteApp::ShowConfigDialog() {
         return 1;
     }
     const LangChoices& choices = LangChoicesFor(GetLangIndex(m_platform));
-    m_platform.dialogs.RunModalDialog(m_state.m_hInstance, choices.nDialogId, nullptr);
+    m_platform.dialogs.RunModalDialog(m_state.m_hInstance, choices.nDialogId, nullptr, m_configDialog);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "labels/ConfigDialog.h"
 #include "labels/LabelTable.h"
 #include "overlay/Overlay.h"
 #include "platform/Platform.h"
@@ -47,6 +48,7 @@ class CRemoteApp {
     const Platform& m_platform;
     const ShellState& m_state;
     std::unique_ptr<CLabelTable> m_pLabelTable;
+    CConfigDialog m_configDialog;
     EffectContext m_effectContext;
     COverlay m_overlay;
 };

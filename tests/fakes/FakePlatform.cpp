@@ -666,10 +666,12 @@ bool FakeTray::DestroyMenuHandle(MenuHandle hMenu) {
 // ---------------------------------------------------------------------------------------------------
 // FakeDialogs
 
-std::intptr_t FakeDialogs::RunModalDialog(ModuleHandle /*hInstance*/, int nTemplateId, WindowHandle hOwner) {
+std::intptr_t FakeDialogs::RunModalDialog(ModuleHandle /*hInstance*/, int nTemplateId, WindowHandle hOwner,
+                                          IDialogProcedure& proc) {
     calls.Add("RunModalDialog " + std::to_string(nTemplateId));
     templateIds.push_back(nTemplateId);
     owners.push_back(hOwner);
+    procedure = &proc;
     if (whileOpen) whileOpen();
     return nDialogResult;
 }

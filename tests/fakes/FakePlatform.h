@@ -375,8 +375,10 @@ class FakeDialogs : public IDialogService {
     std::function<void()> whileOpen;  // runs while the dialog is "open"
     std::vector<int> templateIds;
     std::vector<WindowHandle> owners;
+    IDialogProcedure* procedure = nullptr;  // of the latest run; whileOpen drives it
 
-    std::intptr_t RunModalDialog(ModuleHandle hInstance, int nTemplateId, WindowHandle hOwner) override;
+    std::intptr_t RunModalDialog(ModuleHandle hInstance, int nTemplateId, WindowHandle hOwner,
+                                 IDialogProcedure& proc) override;
 
    private:
     FakeCallLog& calls;

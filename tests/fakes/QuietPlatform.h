@@ -102,7 +102,7 @@ class QuietTray : public ITrayService {
 
 class QuietDialogs : public IDialogService {
    public:
-    std::intptr_t RunModalDialog(ModuleHandle, int, WindowHandle) override { return 0; }
+    std::intptr_t RunModalDialog(ModuleHandle, int, WindowHandle, IDialogProcedure&) override { return 0; }
 };
 
 class QuietProfile : public IProfileService {
