@@ -9,11 +9,17 @@
 #include "platform/Platform.h"
 
 struct CLabelTable;
+struct SnapshotSlot;
 
 // What an effect may use besides its four handles.
 struct EffectContext {
     const Platform& platform;
     CLabelTable* pLabelTable = nullptr;
+    // The program's instance (where the built-in pictures come from) and the directory of the slot
+    // files; both are read at each use, as start-up fills them after the effects' owner is made.
+    const ModuleHandle* phInstance = nullptr;
+    const char* pszDataDir = nullptr;
+    SnapshotSlot* pSnapshotSlot = nullptr;  // the slot the snapshot effects share
 };
 
 class CEffect {

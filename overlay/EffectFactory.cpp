@@ -5,6 +5,8 @@
 #include "overlay/effects/Magnifier.h"
 #include "overlay/effects/PenTool.h"
 #include "overlay/effects/ScreenShade.h"
+#include "overlay/effects/SnapshotLoad.h"
+#include "overlay/effects/SnapshotSave.h"
 #include "overlay/effects/TextStamp.h"
 #include "overlay/effects/ZoomView.h"
 
@@ -20,6 +22,10 @@ CEffect* CreateEffectObject(int nType, const EffectContext& ctx) {
             return new (std::nothrow) CMagnifier(ctx);
         case EFFECT_ZOOM_VIEW:
             return new (std::nothrow) CZoomView(ctx);
+        case EFFECT_SNAPSHOT_SAVE:
+            return new (std::nothrow) CSnapshotSave(ctx);
+        case EFFECT_SNAPSHOT_LOAD:
+            return new (std::nothrow) CSnapshotLoad(ctx);
         case EFFECT_PEN:
             return new (std::nothrow) CPenTool(ctx);
         case EFFECT_TEXT_STAMP:

@@ -3,6 +3,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/FileService.h"
+#include "platform/ImageService.h"
 #include "platform/InputService.h"
 #include "platform/ProcessService.h"
 #include "platform/ProfileService.h"
@@ -21,4 +22,5 @@ struct Platform {
     IProfileService& profile;
     ITextService& text;
     IFileService& files;
+    IImageService& images;
 };

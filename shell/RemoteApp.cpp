@@ -8,7 +8,8 @@ CRemoteApp::CRemoteApp(const Platform& platform, const ShellState& state, Effect
       m_state(state),
       m_pLabelTable(std::make_unique<CLabelTable>()),
       m_configDialog(platform, *m_pLabelTable, hConfigDlg, state.m_hInstance),
-      m_effectContext{platform, m_pLabelTable.get()},
+      m_effectContext{platform, m_pLabelTable.get(), &state.m_hInstance, state.m_szDataDir,
+                      &m_snapshotSlot},
       m_overlay(m_effectContext, pfnFactory) {}
 
 CRemoteApp::~CRemoteApp() {

@@ -10,6 +10,7 @@
 #include "overlay/Overlay.h"
 #include "platform/Platform.h"
 #include "shell/ShellState.h"
+#include "snapshots/SnapshotSlot.h"
 
 class CRemoteApp {
    public:
@@ -49,6 +50,7 @@ class CRemoteApp {
     const ShellState& m_state;
     std::unique_ptr<CLabelTable> m_pLabelTable;
     CConfigDialog m_configDialog;
+    SnapshotSlot m_snapshotSlot;  // lives as long as the program: each activation starts where the last ended
     EffectContext m_effectContext;
     COverlay m_overlay;
 };

@@ -7,8 +7,7 @@
 
 #include "gfx/Color.h"
 #include "overlay/EffectPalette.h"
-#include "shell/RemoteApp.h"
-#include "tests/fakes/FakePlatform.h"
+#include "tests/AppTestSupport.h"
 
 namespace {
 
@@ -20,27 +19,8 @@ gfx::Pixel Picture(std::int32_t x, std::int32_t y) {
                           static_cast<std::uint8_t>(x + y));
 }
 
-// One program's application object over the fake platform, with the real effect factory.
-struct App {
-    FakePlatform fp;
-    ShellState state;
-    CRemoteApp app{fp.platform, state};
-
-    App() {
-        fp.screen.SetScreenSize(kW, kH);
-        fp.screen.FillScreen(&Picture);
-        fp.screen.cursor = ScreenPoint{200, 150};
-        app.hWnd = kFakeMainWindow;
-        std::strcpy(app.LabelTable()->szText[0], "Thank you");
-    }
-    void Keys(std::initializer_list<std::uint8_t> codes) {
-        for (std::uint8_t code : codes) app.OnRemoteKey(code);
-    }
-    void MoveTo(std::int32_t x, std::int32_t y) {
-        fp.screen.cursor = ScreenPoint{x, y};
-        app.OnMouseMove(x, y);
-    }
-    gfx::Pixel Window(std::int32_t x, std::int32_t y) { return fp.screen.WindowAt(x, y); }
+struct App : AppOnFakes {
+    App() : AppOnFakes(kW, kH, &Picture) { std::strcpy(app.LabelTable()->szText[0], "Thank you"); }
 };
 
 // The keys that start each effect from idle.
@@ -54,6 +34,10 @@ std::vector<std::uint8_t> KeysFor(int nType) {
             return {0xF2};
         case 4:
             return {0xF8};
+        case 5:
+            return {0xF3, 0xF3};
+        case 6:
+            return {0xF7, 0xF7};
         case 7:
             return {0xF2, 0xF2};
         case 8:
@@ -63,11 +47,13 @@ std::vector<std::uint8_t> KeysFor(int nType) {
     }
 }
 
+// The snapshot effects only as targets: their keys write files and load pictures into the backdrop.
 const int kEffects[] = {1, 2, 3, 4, 7, 8};
+const int kTargets[] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 TEST(EffectSwitch, TheNewEffectRedrawsTheWholeCanvasWhateverTheOldOneLeft) {
     for (int nFrom : kEffects) {
-        for (int nTo : kEffects) {
+        for (int nTo : kTargets) {
             SCOPED_TRACE(testing::Message() << nFrom << " -> " << nTo);
             App direct;
             for (std::uint8_t code : KeysFor(nTo)) direct.app.OnRemoteKey(code);
@@ -129,15 +115,6 @@ TEST(EffectSwitch, StampedLabelsStayAndTheFloatingOneGoes) {
     ASSERT_EQ(a.app.Overlay().GetEffectType(), 1);
     EXPECT_EQ(a.Window(21, 201), Picture(21, 201));
     EXPECT_EQ(a.Window(20, 41), red);
-}
-
-TEST(EffectSwitch, SnapshotTypesCannotBeCreatedYetAndCloseTheOverlay) {
-    App a;
-    a.Keys({0xF3, 0xF3});  // band, then its partner
-    EXPECT_EQ(a.app.Overlay().GetEffectType(), 0);
-    EXPECT_FALSE(a.fp.window.bVisible);
-    EXPECT_EQ(a.fp.screen.LiveSurfaces(), 0);
-    EXPECT_EQ(a.fp.screen.nCursorCount, 0);
 }
 
 }  // namespace

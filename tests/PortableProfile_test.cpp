@@ -74,7 +74,7 @@ TEST(PortableProfile, LabelsAndTheirFontSurviveASaveAndALoad) {
     FakePlatform fp;
     CPortableProfile portable{fp.files};
     const Platform p{fp.process, fp.window, fp.screen, fp.input, fp.tray,
-                     fp.dialogs, portable,  fp.text,   fp.files};
+                     fp.dialogs, portable,  fp.text,   fp.files, fp.images};
     fp.files.files[kFile] = "[Info1]\r\nTip=Other language\r\n; a comment\r\n";
 
     CLabelTable saved;

@@ -488,6 +488,24 @@ void FakeScreen::DeleteSurface(SurfaceHandle hSurface) {
     if (surfaces.erase(hSurface) == 0) calls.AddBadHandle("DeleteSurface");
 }
 
+SurfaceHandle FakeScreen::AddSurface(std::int32_t nWidth, std::int32_t nHeight,
+                                     const std::vector<gfx::Pixel>& topDown) {
+    const auto h = MakeHandle<SurfaceHandle>(calls);
+    Stored& st = surfaces[h];
+    st.nWidth = nWidth;
+    st.nHeight = nHeight;
+    st.memory.resize(topDown.size());
+    const auto w = static_cast<std::size_t>(nWidth);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(nHeight); ++y) {
+        const std::size_t from = y * w;
+        const std::size_t to = (static_cast<std::size_t>(nHeight) - 1 - y) * w;
+        std::copy(topDown.begin() + static_cast<std::ptrdiff_t>(from),
+                  topDown.begin() + static_cast<std::ptrdiff_t>(from + w),
+                  st.memory.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    return h;
+}
+
 gfx::Surface FakeScreen::SurfacePixels(SurfaceHandle hSurface) {
     calls.Add("SurfacePixels");
     if (hSurface != nullptr && surfaces.count(hSurface) == 0) calls.AddBadHandle("SurfacePixels");

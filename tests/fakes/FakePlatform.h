@@ -25,8 +25,10 @@
 //   dialogs  "RunModalDialog <template id>"
 //   profile  "ReadValue <section> <key>"  "WriteValue <section> <key> <value>" (a null key or value
 //            is written as "(null)")
-//   text     "CreateFontFromLogFont <face> <height>"  "ReadLogFont"  "DeleteFontHandle"  "DrawTextInto
-//   <text>" link     (FakeDeviceLink.h) "RegisterArrival"  "Open"  "Close"  "EnablePosting 0x<msg>"
+//   text     "CreateFontFromLogFont <face> <height>"  "ReadLogFont"  "DeleteFontHandle"  "DrawTextInto <text>"
+//   files    "ReadWholeFile <path>"  "ReplaceWholeFile <path>"  "CanWriteInDirectory <dir>"  "UserDataDirectory"
+//   images   "LoadImageFile <path>"  "LoadImageResource <id>"
+//   link     (FakeDeviceLink.h) "RegisterArrival"  "Open"  "Close"  "EnablePosting 0x<msg>"
 //            "DisablePosting"  "IsRemoteNotice"
 // A release call (Delete*, Destroy*, ReleaseInstanceMutex) on a null handle logs "<call> null" instead
 // and fails. A call whose fail switch is set is logged all the same. A call on a handle the fake never gave
@@ -250,6 +252,8 @@ class FakeScreen : public IScreenService {
     // The memory of a surface in memory order (bottom row first); null for an unknown handle.
     const std::vector<gfx::Pixel>* SurfaceMemory(SurfaceHandle hSurface) const;
     int LiveSurfaces() const { return static_cast<int>(surfaces.size()); }
+    // A surface made by another fake service (a loaded picture) from top-down pixels; not logged.
+    SurfaceHandle AddSurface(std::int32_t nWidth, std::int32_t nHeight, const std::vector<gfx::Pixel>& topDown);
     int LiveContexts() const { return static_cast<int>(contexts.size()); }
 
     ScreenSize ScreenSizePixels() override;
@@ -496,6 +500,53 @@ class FakeFiles : public IFileService {
 
 // ---------------------------------------------------------------------------------------------------
 
+// A picture in screen order: the top row first.
+struct FakePicture {
+    std::int32_t nWidth = 0;
+    std::int32_t nHeight = 0;
+    std::vector<gfx::Pixel> pixels;
+
+    static FakePicture Filled(std::int32_t nWidth, std::int32_t nHeight,
+                              const std::function<gfx::Pixel(std::int32_t, std::int32_t)>& fn);
+    gfx::Pixel At(std::int32_t x, std::int32_t y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(nWidth) + static_cast<std::size_t>(x)];
+    }
+};
+
+// The built-in pictures of the fakes: small, each one solid colour, so a test can tell them apart.
+inline constexpr std::int32_t kFakePlaceholderWidth = 16, kFakePlaceholderHeight = 12;
+inline constexpr std::int32_t kFakePromptWidth = 10, kFakePromptHeight = 4;
+inline constexpr gfx::Pixel kFakePlaceholderPixel = 0x00202020;
+// The prompt of id n is kFakePromptBase + n.
+inline constexpr gfx::Pixel kFakePromptBase = 0x00A00000;
+
+// Pictures are read from the fake file service's files, as the platform reads real ones: BMP files with
+// an info header, 24 or 32 bits, uncompressed, either row order; anything else does not load. Built-in
+// pictures come from `resources`.
+class FakeImages : public IImageService {
+   public:
+    FakeImages(FakeCallLog& log, FakeScreen& screen, FakeFiles& files) : calls(log), screen(screen), files(files) {}
+
+    std::map<int, FakePicture> resources;
+    std::vector<ModuleHandle> instances;  // per call
+
+    // The placeholder and the six prompts, as described above.
+    void AddBuiltinPictures();
+
+    SurfaceHandle LoadImageFile(ModuleHandle hInstance, const char* pszPath) override;
+    SurfaceHandle LoadImageResource(ModuleHandle hInstance, int nResourceId) override;
+
+   private:
+    FakeCallLog& calls;
+    FakeScreen& screen;
+    FakeFiles& files;
+};
+
+// Reads a BMP file as FakeImages does; false for anything it does not read.
+bool DecodeFakeBmp(const std::string& bytes, FakePicture& picture);
+
+// ---------------------------------------------------------------------------------------------------
+
 // All services over one log, and the Platform the core receives.
 struct FakePlatform : FakeCallLog {
     FakePlatform() = default;
@@ -511,7 +562,8 @@ struct FakePlatform : FakeCallLog {
     FakeProfile profile{*this};
     FakeText text{*this, screen};
     FakeFiles files{*this};
-    Platform platform{process, window, screen, input, tray, dialogs, profile, text, files};
+    FakeImages images{*this, screen, files};
+    Platform platform{process, window, screen, input, tray, dialogs, profile, text, files, images};
 };
 
 // Shared by the fakes: "0x" and lower-case hex digits.

@@ -133,6 +133,12 @@ class QuietFiles : public IFileService {
     bool UserDataDirectory(std::string&) override { return false; }
 };
 
+class QuietImages : public IImageService {
+   public:
+    SurfaceHandle LoadImageFile(ModuleHandle, const char*) override { return nullptr; }
+    SurfaceHandle LoadImageResource(ModuleHandle, int) override { return nullptr; }
+};
+
 struct QuietPlatform {
     explicit QuietPlatform(ScreenSize size) {
         screen.size = size;
@@ -147,5 +153,6 @@ struct QuietPlatform {
     QuietProfile profile;
     QuietText text;
     QuietFiles files;
-    Platform platform{process, window, screen, input, tray, dialogs, profile, text, files};
+    QuietImages images;
+    Platform platform{process, window, screen, input, tray, dialogs, profile, text, files, images};
 };

@@ -1,0 +1,15 @@
+#include "overlay/effects/SnapshotSave.h"
+
+#include "shell/LangIndex.h"
+#include "shell/ShellState.h"
+#include "snapshots/SlotFiles.h"
+
+void CSnapshotSave::ActOnSlot() {
+    char szPath[kPathChars];
+    CurrentSlotPath(szPath, sizeof szPath);
+    // Nothing tells the presenter about a failed write; the old picture then stays whole.
+    WriteSlotFile(m_ctx.platform.files, BackdropPixels(), szPath);
+    ShowBackdrop();
+}
+
+int CSnapshotSave::PromptId(const LangChoices& choices) const { return choices.nCoverPromptId; }
