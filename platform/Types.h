@@ -18,6 +18,12 @@ using AccelHandle = struct AccelHandle_*;
 using FontHandle = struct FontHandle_*;
 using SurfaceHandle = struct SurfaceHandle_*;
 using DrawContextHandle = struct DrawContextHandle_*;
+using HidListHandle = struct HidListHandle_*;      // a list of the HID interfaces present
+using HidDeviceHandle = struct HidDeviceHandle_*;  // an opened HID device
+using HidParserHandle = struct HidParserHandle_*;  // what the platform parsed of a device's report layout
+using NoticeHandle = struct NoticeHandle_*;        // a registration for device notices to a window
+using WakeHandle = struct WakeHandle_*;            // a one-way latch that ends a report read
+using ThreadHandle = struct ThreadHandle_*;
 
 struct ScreenPoint {
     std::int32_t x = 0;

@@ -28,8 +28,9 @@ void CConnection::Disconnect() {
 }
 
 void CConnection::Shutdown() {
-    // The link stays open here; the device link ends its reader when the program object goes.
+    // The link closes here, so the reader has ended and the remote is released before the program goes.
     if (m_state.m_bConnected != 0) {
+        m_remote.Close();
         m_remote.DisablePosting();
         m_state.m_bConnected = 0;
         SetTrayIcon(m_platform, m_state.m_hInstance, m_state.m_hMainWnd, WM_TRAY_NOTIFY, TRAY_DELETE, IDI_APP,

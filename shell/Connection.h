@@ -13,7 +13,8 @@ class CConnection {
     int Connect();
     // Closes the remote, turns its keys off and removes the tray icon.
     void Disconnect();
-    // Stops the keys and removes the icon if connected, releases the instance lock and ends the loop.
+    // Closes the remote, stops its keys and removes the icon if connected, releases the instance lock and
+    // ends the loop.
     void Shutdown();
 
    private:

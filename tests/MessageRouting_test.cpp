@@ -33,7 +33,9 @@ constexpr LParam kTrayRightDown = WM_RBUTTONDOWN;
 
 const RouteCase kRoutes[] = {
     {"DestroyConnected", WM_DESTROY, 0, 0, 1, false, 0, false, "NotifyIcon NIM_DELETE", nullptr},
+    {"DestroyConnectedClosesTheLink", WM_DESTROY, 0, 0, 1, false, 0, false, "Close", nullptr},
     {"DestroyDisconnected", WM_DESTROY, 0, 0, 0, false, 0, false, "PostQuit 0", "NotifyIcon"},
+    {"DestroyDisconnectedLeavesTheLink", WM_DESTROY, 0, 0, 0, false, 0, false, nullptr, "Close"},
     {"KillFocusToOtherProgram", WM_KILLFOCUS, 0, 0, 1, false, 0, false, "ShowMainWindow SW_HIDE", nullptr},
     {"KillFocusToOwnWindow", WM_KILLFOCUS, 0x5000, 0, 1, false, 0, false, nullptr, "ShowMainWindow SW_HIDE"},
     {"Paint", WM_PAINT, 0, 0, 1, false, 1, false, "ValidateWholeWindow", nullptr},
@@ -179,7 +181,8 @@ TEST(Connection, ExitWhileConnectedRemovesTheIconThenQuits) {
     f.Send(WM_COMMAND, ID_TRAY_EXIT);
     EXPECT_FALSE(f.fp.tray.bIconShown);
     EXPECT_FALSE(f.link.bPosting);
-    EXPECT_EQ(f.link.nCloseCalls, 0);  // the link is left to the device link's own end
+    EXPECT_EQ(f.link.nCloseCalls, 1);  // the reader ends and the remote is released before the program goes
+    EXPECT_LT(f.fp.IndexOf("Close"), f.fp.IndexOf("DisablePosting"));
     EXPECT_LT(f.fp.IndexOf("DisablePosting"), f.fp.IndexOf("NotifyIcon NIM_DELETE"));
     EXPECT_LT(f.fp.IndexOf("NotifyIcon NIM_DELETE"), f.fp.IndexOf("ReleaseInstanceMutex"));
     EXPECT_LT(f.fp.IndexOf("ReleaseInstanceMutex"), f.fp.IndexOf("PostQuit 0"));
