@@ -9,9 +9,10 @@
 #include "shell/TrayIcon.h"
 #include "shell/resources/ResourceIds.h"
 
-CProgram::CProgram(const Platform& platform, IDeviceLink& remote, EffectFactory pfnFactory)
+CProgram::CProgram(const Platform& platform, IDeviceLink& remote, ShellState& state, EffectFactory pfnFactory)
     : m_platform(platform),
       m_remote(remote),
+      m_state(state),
       m_app(platform, m_state, pfnFactory),
       m_router(platform, remote, m_state, m_app) {}
 

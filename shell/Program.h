@@ -1,7 +1,7 @@
 #pragma once
 // The process: the single-instance guard, the OS probe, the hidden main window, the first connection
 // to the remote and the message loop. It holds the application object for the whole run; the device
-// link outlives it.
+// link and the process state outlive it (the link reads the state: the main window and the OS kind).
 
 #include "overlay/Overlay.h"
 #include "platform/Platform.h"
@@ -15,7 +15,8 @@ inline constexpr const char* kTipKey = "Tip";
 
 class CProgram {
    public:
-    CProgram(const Platform& platform, IDeviceLink& remote, EffectFactory pfnFactory = &CreateEffectObject);
+    CProgram(const Platform& platform, IDeviceLink& remote, ShellState& state,
+             EffectFactory pfnFactory = &CreateEffectObject);
     CProgram(const CProgram&) = delete;
     CProgram& operator=(const CProgram&) = delete;
 
@@ -33,7 +34,7 @@ class CProgram {
 
     const Platform& m_platform;
     IDeviceLink& m_remote;
-    ShellState m_state;
+    ShellState& m_state;
     CRemoteApp m_app;
     CMessageRouter m_router;
 };

@@ -45,7 +45,8 @@ inline const ModuleHandle kFakeInstance = reinterpret_cast<ModuleHandle>(std::ui
 struct ShellFixture {
     FakePlatform fp;
     FakeDeviceLink link{fp};
-    CProgram program{fp.platform, link, &CreateRecordingEffect};
+    ShellState state;
+    CProgram program{fp.platform, link, state, &CreateRecordingEffect};
 
     ShellFixture() { CRecordingEffect::Reset(); }
 

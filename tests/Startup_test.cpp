@@ -278,8 +278,9 @@ TEST(Startup, RunsUntilExitAndReturnsZero) {
 TEST(RemoteApp, EndsTheOverlayThenReleasesTheLabelFont) {
     FakePlatform fp;
     FakeDeviceLink link{fp};
+    ShellState state;
     {
-        CProgram program{fp.platform, link, &CreateRecordingEffect};
+        CProgram program{fp.platform, link, state, &CreateRecordingEffect};
         fp.profile.Set("C:\\Program Files\\VokRM\\LqRemote.ini", "Info3", "TextFont",
                        "0,2,0,-16,0,0,3,18,1,0,0,700,0,Times New Roman");
         link.openResults.push_back(2);
