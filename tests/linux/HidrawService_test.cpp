@@ -1,5 +1,4 @@
-// The hidraw HID service on a fixture tree: sysfs files in a fresh temporary directory, and socket pairs
-// standing in for the device nodes (the test holds one end and plays the device on it).
+// The hidraw HID service on a fixture tree.
 
 #include "platform/linux/HidrawService.h"
 
@@ -25,14 +24,10 @@
 
 #include "platform/Messages.h"
 #include "tests/fakes/FakePlatform.h"
+#include "tests/linux/HidrawFixture.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Generic Desktop / System Control, reports not numbered: two bytes of input.
-const Bytes kRemoteDescriptor = {0x05, 0x01, 0x09, 0x80, 0xA1, 0x01, 0x15, 0x00, 0x26,
-                                 0xFF, 0x00, 0x75, 0x08, 0x95, 0x02, 0x81, 0x00, 0xC0};
 // The same collection with its input as report 5, three bytes.
 const Bytes kNumberedDescriptor = {0x05, 0x01, 0x09, 0x80, 0xA1, 0x01, 0x85, 0x05,
                                    0x75, 0x08, 0x95, 0x03, 0x81, 0x02, 0xC0};
@@ -46,24 +41,11 @@ const Bytes kThreeCollections = {
 // A collection that is never closed.
 const Bytes kMalformedDescriptor = {0x05, 0x01, 0x09, 0x80, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x02, 0x81, 0x00};
 
-const std::string kRemoteUevent = "DRIVER=hid-generic\nHID_ID=0003:000007E4:0000A962\nHID_NAME=Remote\n";
 
 const WindowHandle kWindowA = reinterpret_cast<WindowHandle>(std::uintptr_t{0x1000});
 const WindowHandle kWindowB = reinterpret_cast<WindowHandle>(std::uintptr_t{0x2000});
 
 constexpr auto kDeadline = std::chrono::seconds(10);
-
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// Whether the other end of a socket pair has been closed.
-bool PeerClosed(int fd) {
-    pollfd p = {fd, POLLIN, 0};
-    return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
-}
 
 // Waits, up to a deadline, for a condition to hold.
 bool WaitFor(const std::function<bool()>& condition) {
@@ -126,46 +108,12 @@ class BackgroundCall {
     std::thread m_thread;
 };
 
-class HidrawServiceTest : public ::testing::Test {
+class HidrawServiceTest : public ::testing::Test, protected HidrawTree {
    protected:
-    void SetUp() override {
-        char szTemplate[] = "/tmp/vokrm-hidraw-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_root = szTemplate;
-        std::filesystem::create_directories(ClassDir());
-        std::filesystem::create_directories(DevRoot());
-    }
-
-    void TearDown() override {
-        m_pService.reset();
-        for (const Opened& o : m_opened)
-            if (o.peer >= 0) close(o.peer);
-        m_opened.clear();
-        m_openable.clear();
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-
-    std::filesystem::path ClassDir() const { return m_root / "sys/class/hidraw"; }
-    std::string DevRoot() const { return (m_root / "dev").string(); }
-    std::string DevPath(const std::string& name) const { return DevRoot() + "/" + name; }
-
-    // A node as sysfs shows it (a descriptor and a uevent file, each only when given) and as /dev does.
-    void AddNode(const std::string& name, std::optional<Bytes> descriptor,
-                 std::optional<std::string> uevent = kRemoteUevent, bool bOpenable = true) {
-        const std::filesystem::path device = ClassDir() / name / "device";
-        std::filesystem::create_directories(device);
-        if (descriptor) WriteFile(device / "report_descriptor", AsText(*descriptor));
-        if (uevent) WriteFile(device / "uevent", *uevent);
-        if (bOpenable) m_openable.push_back(DevPath(name));
-    }
+    void TearDown() override { m_pService.reset(); }
 
     CHidrawService& Service() {
-        if (!m_pService) {
-            m_pService =
-                std::make_unique<CHidrawService>(m_window, (m_root / "sys").string(), DevRoot(),
-                                                 [this](const char* pszNode) { return Open(pszNode); });
-        }
+        if (!m_pService) m_pService = std::make_unique<CHidrawService>(m_window, SysRoot(), DevRoot(), Opener());
         return *m_pService;
     }
 
@@ -183,53 +131,10 @@ class HidrawServiceTest : public ::testing::Test {
         return paths;
     }
 
-    // The test's end of the latest open of a node.
-    int Peer(const std::string& name) const {
-        for (auto it = m_opened.rbegin(); it != m_opened.rend(); ++it)
-            if (it->node == DevPath(name)) return it->peer;
-        ADD_FAILURE() << name << " was never opened";
-        return -1;
-    }
-
-    // The device end goes away, as a node does when its device is unplugged.
-    void ClosePeer(const std::string& name) {
-        for (auto it = m_opened.rbegin(); it != m_opened.rend(); ++it) {
-            if (it->node != DevPath(name)) continue;
-            close(it->peer);
-            it->peer = -1;
-            return;
-        }
-        ADD_FAILURE() << name << " was never opened";
-    }
-
-    void Send(const std::string& name, const Bytes& report) const {
-        ASSERT_EQ(write(Peer(name), report.data(), report.size()), static_cast<ssize_t>(report.size()));
-    }
-
-    struct Opened {
-        std::string node;
-        int peer = -1;
-    };
-    std::vector<Opened> m_opened;  // every socket pair handed out, in order
     FakeCallLog m_log;
     FakeWindow m_window{m_log};
 
    private:
-    // Each open of a known node gets a socket pair of its own, as each open of a hidraw node gets its
-    // own report queue; other nodes are refused as a node without permission would be.
-    int Open(const char* pszNode) {
-        if (std::find(m_openable.begin(), m_openable.end(), pszNode) == m_openable.end()) {
-            errno = EACCES;
-            return -1;
-        }
-        int fds[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return -1;
-        m_opened.push_back({pszNode, fds[1]});
-        return fds[0];
-    }
-
-    std::filesystem::path m_root;
-    std::vector<std::string> m_openable;
     std::unique_ptr<CHidrawService> m_pService;
 };
 
