@@ -1,0 +1,40 @@
+#include "platform/linux/LinuxSurface.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Past this, rows or the whole size would not fit the int sizes Qt and the core use.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+}  // namespace
+
+LinuxSurface::~LinuxSurface() {
+    image = QImage();
+    if (release) release();
+}
+
+void WrapSurfaceImage(LinuxSurface& surface) {
+    surface.image = QImage(surface.pBits, surface.nWidth, surface.nHeight, static_cast<qsizetype>(surface.nStride),
+                           QImage::Format_RGB32);
+}
+
+LinuxSurface* NewHeapSurface(std::int32_t nWidth, std::int32_t nHeight) {
+    if (nWidth <= 0 || nHeight <= 0 || std::int64_t{nWidth} * nHeight > kMaxPixels) return nullptr;
+    const std::size_t nBytes = static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight) * 4;
+    auto* pBits = static_cast<std::uint8_t*>(std::calloc(nBytes, 1));
+    if (pBits == nullptr) return nullptr;
+    auto* p = new (std::nothrow) LinuxSurface;
+    if (p == nullptr) {
+        std::free(pBits);
+        return nullptr;
+    }
+    p->pBits = pBits;
+    p->nWidth = nWidth;
+    p->nHeight = nHeight;
+    p->nStride = static_cast<std::ptrdiff_t>(nWidth) * 4;
+    p->release = [pBits] { std::free(pBits); };
+    WrapSurfaceImage(*p);
+    return p;
+}

@@ -1,0 +1,145 @@
+#include "platform/linux/MainWidget.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <set>
+
+#include "platform/Messages.h"
+#include "shell/resources/ResourceIds.h"
+
+namespace {
+
+// The main windows alive, so a handle from anywhere can be checked before it is used.
+std::set<CMainWidget*>& LiveWidgets() {
+    static std::set<CMainWidget*> widgets;
+    return widgets;
+}
+
+LParam PointParam(const QPoint& p) {
+    const auto x = static_cast<std::uint16_t>(p.x());
+    const auto y = static_cast<std::uint16_t>(p.y());
+    return static_cast<LParam>(std::uint32_t{x} | (std::uint32_t{y} << 16));
+}
+
+}  // namespace
+
+QEvent::Type CWindowMessageEvent::EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+CMainWidget::CMainWidget(IWindowProcedure& procedure)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_procedure(procedure) {
+    // Every pixel is painted from the overlay's picture: nothing to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    LiveWidgets().insert(this);
+}
+
+CMainWidget::~CMainWidget() { LiveWidgets().erase(this); }
+
+CMainWidget* CMainWidget::FromHandle(WindowHandle hWnd) {
+    auto* p = reinterpret_cast<CMainWidget*>(hWnd);
+    return LiveWidgets().count(p) != 0 ? p : nullptr;
+}
+
+LResult CMainWidget::Deliver(MsgId uMsg, WParam wParam, LParam lParam) {
+    const WndResult r = m_procedure.MainWndProc(Handle(), uMsg, wParam, lParam);
+    return r.bDefault ? DefaultHandling(uMsg) : r.lResult;
+}
+
+LResult CMainWidget::DefaultHandling(MsgId uMsg) {
+    // Closing the window ends the program, as destroying it does.
+    if (uMsg == WM_CLOSE) {
+        hide();
+        Deliver(WM_DESTROY, 0, 0);
+    }
+    return 0;
+}
+
+void CMainWidget::Present(const QImage* pImage, const QRect& rect) {
+    m_pPresented = pImage;
+    // Within a paint the picture is copied once the procedure returns; a repaint there would recurse.
+    if (isVisible() && !m_bInPaint) repaint(rect);
+}
+
+void CMainWidget::SetCursorBlank(bool bBlank) {
+    if (bBlank) {
+        setCursor(Qt::BlankCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void CMainWidget::paintEvent(QPaintEvent* pEvent) {
+    // The core draws its own frame when told to paint; the rectangles it presents are copied here.
+    m_bInPaint = true;
+    Deliver(WM_PAINT, 0, 0);
+    m_bInPaint = false;
+    if (m_pPresented == nullptr || m_pPresented->isNull()) return;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : pEvent->region()) painter.drawImage(r, *m_pPresented, r);
+}
+
+void CMainWidget::mouseMoveEvent(QMouseEvent* pEvent) {
+    Deliver(WM_MOUSEMOVE, 0, PointParam(pEvent->position().toPoint()));
+}
+
+void CMainWidget::mousePressEvent(QMouseEvent* pEvent) {
+    if (pEvent->button() == Qt::LeftButton) {
+        Deliver(WM_LBUTTONDOWN, 0, PointParam(pEvent->position().toPoint()));
+    } else if (pEvent->button() == Qt::RightButton) {
+        Deliver(WM_RBUTTONDOWN, 0, PointParam(pEvent->position().toPoint()));
+    }
+}
+
+void CMainWidget::mouseDoubleClickEvent(QMouseEvent* pEvent) {
+    // The window takes no double clicks: the second click is a press like the first.
+    mousePressEvent(pEvent);
+}
+
+void CMainWidget::mouseReleaseEvent(QMouseEvent* pEvent) {
+    if (pEvent->button() == Qt::LeftButton) Deliver(WM_LBUTTONUP, 0, PointParam(pEvent->position().toPoint()));
+}
+
+void CMainWidget::keyPressEvent(QKeyEvent* pEvent) {
+    // The window's two accelerators: Alt+? and Alt+/.
+    const QString text = pEvent->text();
+    if ((pEvent->modifiers() & Qt::AltModifier) != 0 && (text == "?" || text == "/")) {
+        Deliver(WM_COMMAND, ID_ABOUT, 0);
+        return;
+    }
+    QWidget::keyPressEvent(pEvent);
+}
+
+void CMainWidget::changeEvent(QEvent* pEvent) {
+    if (pEvent->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        // Another program took the focus (no window of ours is active), or a window of our own did.
+        QWidget* pNow = QApplication::activeWindow();
+        Deliver(WM_KILLFOCUS, reinterpret_cast<WParam>(pNow), 0);
+    }
+    QWidget::changeEvent(pEvent);
+}
+
+void CMainWidget::closeEvent(QCloseEvent* pEvent) {
+    // Whether the program ends is the procedure's choice, not Qt's.
+    pEvent->ignore();
+    Deliver(WM_CLOSE, 0, 0);
+}
+
+bool CMainWidget::event(QEvent* pEvent) {
+    if (pEvent->type() == CWindowMessageEvent::EventType()) {
+        const auto* m = static_cast<CWindowMessageEvent*>(pEvent);
+        Deliver(m->uMsg, m->wParam, m->lParam);
+        return true;
+    }
+    return QWidget::event(pEvent);
+}

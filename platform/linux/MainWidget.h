@@ -1,0 +1,67 @@
+#pragma once
+// The program's one main window on Linux: hidden until the overlay shows, then frameless, above every
+// other window and covering the primary screen. It turns the Qt events it gets into the window messages
+// of the core's window procedure, and shows the overlay's pixels where the screen service presents them.
+
+#include <QEvent>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include "platform/Types.h"
+#include "platform/WindowService.h"
+
+class CMainWidget : public QWidget {
+    Q_OBJECT
+
+   public:
+    explicit CMainWidget(IWindowProcedure& procedure);
+    ~CMainWidget() override;
+    CMainWidget(const CMainWidget&) = delete;
+    CMainWidget& operator=(const CMainWidget&) = delete;
+
+    WindowHandle Handle() { return reinterpret_cast<WindowHandle>(this); }
+    // The widget of a handle this program gave out; null for any other value.
+    static CMainWidget* FromHandle(WindowHandle hWnd);
+
+    // Hands one message to the window procedure, on the window thread, and returns its result (a
+    // "default" answer gives 0).
+    LResult Deliver(MsgId uMsg, WParam wParam, LParam lParam);
+
+    // Shows rect of pImage (the size of the window, device pixels) at the same place of the window, at
+    // once: only that rectangle is repainted. pImage stays in use for later repaints until replaced.
+    void Present(const QImage* pImage, const QRect& rect);
+
+    // The blank cursor over the window while the screen service's show counter is below zero.
+    void SetCursorBlank(bool bBlank);
+
+   protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+    bool event(QEvent* pEvent) override;
+
+   private:
+    // What the system does with a message the procedure leaves to it.
+    LResult DefaultHandling(MsgId uMsg);
+
+    IWindowProcedure& m_procedure;
+    const QImage* m_pPresented = nullptr;
+    bool m_bInPaint = false;
+};
+
+// A window message queued for the window thread (QCoreApplication::postEvent is thread-safe).
+class CWindowMessageEvent : public QEvent {
+   public:
+    static QEvent::Type EventType();
+    CWindowMessageEvent(MsgId uMsg, WParam wParam, LParam lParam)
+        : QEvent(EventType()), uMsg(uMsg), wParam(wParam), lParam(lParam) {}
+    const MsgId uMsg;
+    const WParam wParam;
+    const LParam lParam;
+};

@@ -1,0 +1,142 @@
+#include "platform/linux/QtWindowService.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QWidget>
+
+#include <cstring>
+
+#include "platform/Messages.h"
+#include "platform/linux/MainWidget.h"
+#include "shell/resources/ResourceInventory.h"
+
+namespace {
+
+// A queued message with the window it is for; the window is looked up when the message arrives.
+class CQueuedMessage : public CWindowMessageEvent {
+   public:
+    CQueuedMessage(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam)
+        : CWindowMessageEvent(uMsg, wParam, lParam), hWnd(hWnd) {}
+    const WindowHandle hWnd;
+};
+
+// A top-level window of this program from its handle; null for any other value.
+QWidget* OwnWindow(WindowHandle hWnd) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (reinterpret_cast<WindowHandle>(w) == hWnd) return w;
+    return nullptr;
+}
+
+const AccelHandle kAccelTable = reinterpret_cast<AccelHandle>(std::uintptr_t{1});
+
+}  // namespace
+
+CQtWindowService::CQtWindowService() = default;
+
+CQtWindowService::~CQtWindowService() { delete m_pMain; }
+
+bool CQtWindowService::RegisterWindowClass(const WindowClassDesc& desc) {
+    if (desc.pProc == nullptr) return false;
+    m_pProc = desc.pProc;
+    return true;
+}
+
+WindowHandle CQtWindowService::CreateMainWindow(const MainWindowDesc& desc) {
+    if (m_pProc == nullptr || m_pMain != nullptr) return nullptr;
+    m_pMain = new CMainWidget(*m_pProc);
+    m_pMain->setWindowTitle(QString::fromUtf8(desc.pszTitle));
+    if (desc.nWidth > 0 && desc.nHeight > 0) m_pMain->setGeometry(desc.x, desc.y, desc.nWidth, desc.nHeight);
+    return m_pMain->Handle();
+}
+
+bool CQtWindowService::ShowMainWindow(WindowHandle hWnd, int nCmdShow) {
+    CMainWidget* w = CMainWidget::FromHandle(hWnd);
+    if (w == nullptr) return false;
+    const bool bWasVisible = w->isVisible();
+    if (nCmdShow == SW_HIDE) {
+        w->hide();
+    } else {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+    return bWasVisible;
+}
+
+bool CQtWindowService::PlaceTopmost(WindowHandle hWnd, int x, int y, int cx, int cy) {
+    CMainWidget* w = CMainWidget::FromHandle(hWnd);
+    if (w == nullptr) return false;
+    w->setGeometry(x, y, cx, cy);
+    w->raise();
+    return true;
+}
+
+WindowHandle CQtWindowService::ActiveWindow() {
+    return reinterpret_cast<WindowHandle>(QApplication::activeWindow());
+}
+
+WindowHandle CQtWindowService::ActivateWindow(WindowHandle hWnd) {
+    const WindowHandle hPrevious = ActiveWindow();
+    if (QWidget* w = OwnWindow(hWnd)) w->activateWindow();
+    return hPrevious;
+}
+
+bool CQtWindowService::BringToForeground(WindowHandle hWnd) {
+    QWidget* w = OwnWindow(hWnd);
+    if (w == nullptr) return false;
+    w->raise();
+    w->activateWindow();
+    return true;
+}
+
+WinRect CQtWindowService::ClientRect(WindowHandle hWnd) {
+    const QWidget* w = OwnWindow(hWnd);
+    if (w == nullptr) return WinRect{};
+    return WinRect{0, 0, w->width(), w->height()};
+}
+
+bool CQtWindowService::ValidateWholeWindow(WindowHandle hWnd) { return OwnWindow(hWnd) != nullptr; }
+
+bool CQtWindowService::PostWindowMessage(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam) {
+    if (hWnd == nullptr) return false;
+    // postEvent is safe from any thread; the window is checked on the window thread.
+    QCoreApplication::postEvent(this, new CQueuedMessage(hWnd, uMsg, wParam, lParam));
+    return true;
+}
+
+bool CQtWindowService::event(QEvent* pEvent) {
+    if (pEvent->type() != CWindowMessageEvent::EventType()) return QObject::event(pEvent);
+    const auto* m = static_cast<CQueuedMessage*>(pEvent);
+    if (CMainWidget* w = CMainWidget::FromHandle(m->hWnd)) w->Deliver(m->uMsg, m->wParam, m->lParam);
+    return true;
+}
+
+LResult CQtWindowService::SendWindowMessage(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam) {
+    CMainWidget* w = CMainWidget::FromHandle(hWnd);
+    return w != nullptr ? w->Deliver(uMsg, wParam, lParam) : 0;
+}
+
+void CQtWindowService::PostQuit(int nExitCode) {
+    // Queued like a quit message: a loop that has not started yet still ends on it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
+}
+
+int CQtWindowService::LoadStringResource(ModuleHandle, int nId, char* pszBuffer, int nBufferSize) {
+    if (pszBuffer == nullptr || nBufferSize <= 0) return 0;
+    pszBuffer[0] = '\0';
+    const StringResource* s = FindStringResource(nId);
+    if (s == nullptr) return 0;
+    const std::size_t n = std::min(std::strlen(s->pszText), static_cast<std::size_t>(nBufferSize - 1));
+    std::memcpy(pszBuffer, s->pszText, n);
+    pszBuffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+AccelHandle CQtWindowService::LoadAcceleratorTable(ModuleHandle, int) {
+    // The main window handles its accelerators itself; the handle only says there is a table.
+    return kAccelTable;
+}
+
+int CQtWindowService::RunMessageLoop(AccelHandle) { return QApplication::exec(); }

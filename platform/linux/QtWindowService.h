@@ -1,0 +1,46 @@
+#pragma once
+// The window service on Qt: the one main window (CMainWidget), messages queued to it from any thread
+// through Qt's event queue, the string resources, and Qt's event loop as the message loop.
+
+#include <QObject>
+
+#include "platform/WindowService.h"
+
+class CMainWidget;
+
+class CQtWindowService : public QObject, public IWindowService {
+    Q_OBJECT
+
+   public:
+    CQtWindowService();
+    ~CQtWindowService() override;
+    CQtWindowService(const CQtWindowService&) = delete;
+    CQtWindowService& operator=(const CQtWindowService&) = delete;
+
+    bool RegisterWindowClass(const WindowClassDesc& desc) override;
+    WindowHandle CreateMainWindow(const MainWindowDesc& desc) override;
+    bool ShowMainWindow(WindowHandle hWnd, int nCmdShow) override;
+    bool PlaceTopmost(WindowHandle hWnd, int x, int y, int cx, int cy) override;
+    WindowHandle ActiveWindow() override;
+    WindowHandle ActivateWindow(WindowHandle hWnd) override;
+    bool BringToForeground(WindowHandle hWnd) override;
+    WinRect ClientRect(WindowHandle hWnd) override;
+    bool ValidateWholeWindow(WindowHandle hWnd) override;
+    bool PostWindowMessage(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam) override;
+    LResult SendWindowMessage(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam) override;
+    void PostQuit(int nExitCode) override;
+    int LoadStringResource(ModuleHandle hInstance, int nId, char* pszBuffer, int nBufferSize) override;
+    AccelHandle LoadAcceleratorTable(ModuleHandle hInstance, int nId) override;
+    int RunMessageLoop(AccelHandle hAccel) override;
+
+    // The main window, once created; null before.
+    CMainWidget* MainWidget() const { return m_pMain; }
+
+   protected:
+    // Queued messages arrive here on the window thread and go to their window if it still exists.
+    bool event(QEvent* pEvent) override;
+
+   private:
+    IWindowProcedure* m_pProc = nullptr;
+    CMainWidget* m_pMain = nullptr;
+};
