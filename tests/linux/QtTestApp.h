@@ -1,16 +1,35 @@
 #pragma once
-// One QApplication for the whole test program, made on first use. Without a display it runs on Qt's
-// offscreen platform, so widget, painter and image tests need no X server.
+// One QApplication for the whole test program, made on first use and deleted when the tests are done
+// (a static one would be destroyed after Qt's own globals). Without a display it runs on Qt's offscreen
+// platform, so widget, painter and image tests need no X server.
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QByteArray>
 
+class QtTestAppEnvironment : public ::testing::Environment {
+   public:
+    explicit QtTestAppEnvironment(QApplication* pApp) : m_pApp(pApp) {}
+    void TearDown() override {
+        delete m_pApp;
+        m_pApp = nullptr;
+    }
+
+   private:
+    QApplication* m_pApp;
+};
+
 inline QApplication& QtTestApp() {
-    static int argc = 1;
-    static char name[] = "vokrm_linux_tests";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* pApp = [] {
+        static int argc = 1;
+        static char name[] = "vokrm_linux_tests";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* p = new QApplication(argc, argv);
+        ::testing::AddGlobalTestEnvironment(new QtTestAppEnvironment(p));
+        return p;
+    }();
+    return *pApp;
 }
