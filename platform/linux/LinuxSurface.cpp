@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxSurface.h"
 
+#include "platform/linux/MainWidget.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -11,6 +13,7 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 }  // namespace
 
 LinuxSurface::~LinuxSurface() {
+    CMainWidget::ForgetImage(&image);
     image = QImage();
     if (release) release();
 }

@@ -70,6 +70,11 @@ void CMainWidget::Present(const QImage* pImage, const QRect& rect) {
     if (isVisible() && !m_bInPaint) repaint(rect);
 }
 
+void CMainWidget::ForgetImage(const QImage* pImage) {
+    for (CMainWidget* w : LiveWidgets())
+        if (w->m_pPresented == pImage) w->m_pPresented = nullptr;
+}
+
 void CMainWidget::SetCursorBlank(bool bBlank) {
     if (bBlank) {
         setCursor(Qt::BlankCursor);

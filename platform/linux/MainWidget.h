@@ -32,6 +32,9 @@ class CMainWidget : public QWidget {
     // once: only that rectangle is repainted. pImage stays in use for later repaints until replaced.
     void Present(const QImage* pImage, const QRect& rect);
 
+    // A surface's picture is going away: no window may paint from it any longer.
+    static void ForgetImage(const QImage* pImage);
+
     // The blank cursor over the window while the screen service's show counter is below zero.
     void SetCursorBlank(bool bBlank);
 

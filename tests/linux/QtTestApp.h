@@ -27,6 +27,9 @@ inline QApplication& QtTestApp() {
         static char* argv[] = {name, nullptr};
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Without a session bus, Qt's attempt to start one leaks inside libdbus: point it nowhere.
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vokrm-no-bus");
         auto* p = new QApplication(argc, argv);
         ::testing::AddGlobalTestEnvironment(new QtTestAppEnvironment(p));
         return p;

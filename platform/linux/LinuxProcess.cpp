@@ -1,0 +1,331 @@
+#include "platform/linux/LinuxProcess.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/Messages.h"
+
+namespace {
+
+// The style bits and answers of the Win32 message box that the core may use.
+constexpr std::uint32_t kIconMask = 0xF0u;
+constexpr std::uint32_t kIconError = 0x10u;
+constexpr std::uint32_t kIconQuestion = 0x20u;
+constexpr std::uint32_t kIconWarning = 0x30u;
+constexpr std::uint32_t kIconInformation = MB_ICONINFORMATION;
+constexpr int kIdOk = 1;
+
+// LOCALE_CUSTOM_DEFAULT: a language Windows has no id for.
+constexpr std::uint16_t kLangCustomDefault = 0x0C00;
+constexpr std::uint16_t kLangEnglishUs = 1033;
+
+// The version the core is told: the NT family, 5.1.
+constexpr std::uint32_t kMajorVersion = 5;
+constexpr std::uint32_t kMinorVersion = 1;
+
+// Room for the longest path the kernel gives for a link (one page).
+constexpr std::size_t kMaxModulePath = 4096;
+
+struct InstanceLock {
+    int fd = -1;  // -1 for a lock without a name
+};
+
+InstanceLock* AsLock(MutexHandle h) { return reinterpret_cast<InstanceLock*>(h); }
+MutexHandle ToHandle(InstanceLock* p) { return reinterpret_cast<MutexHandle>(p); }
+
+struct LocaleLangId {
+    const char* pszLanguage;
+    const char* pszCountry;
+    std::uint16_t wLangId;
+};
+
+// Windows language ids of the locales people use. The first row of each language is its main country,
+// the one a language alone stands for.
+constexpr std::array kLocaleLangIds = {
+    LocaleLangId{"af", "ZA", 1078},  LocaleLangId{"ar", "SA", 1025},  LocaleLangId{"ar", "EG", 3073},
+    LocaleLangId{"ar", "AE", 14337}, LocaleLangId{"be", "BY", 1059},  LocaleLangId{"bg", "BG", 1026},
+    LocaleLangId{"bn", "BD", 2117},  LocaleLangId{"bn", "IN", 1093},  LocaleLangId{"ca", "ES", 1027},
+    LocaleLangId{"cs", "CZ", 1029},  LocaleLangId{"da", "DK", 1030},  LocaleLangId{"de", "DE", 1031},
+    LocaleLangId{"de", "CH", 2055},  LocaleLangId{"de", "AT", 3079},  LocaleLangId{"de", "LU", 4103},
+    LocaleLangId{"de", "LI", 5127},  LocaleLangId{"el", "GR", 1032},  LocaleLangId{"en", "US", 1033},
+    LocaleLangId{"en", "GB", 2057},  LocaleLangId{"en", "AU", 3081},  LocaleLangId{"en", "CA", 4105},
+    LocaleLangId{"en", "NZ", 5129},  LocaleLangId{"en", "IE", 6153},  LocaleLangId{"en", "ZA", 7177},
+    LocaleLangId{"en", "JM", 8201},  LocaleLangId{"en", "BZ", 10249}, LocaleLangId{"en", "TT", 11273},
+    LocaleLangId{"en", "ZW", 12297}, LocaleLangId{"en", "PH", 13321}, LocaleLangId{"en", "IN", 16393},
+    LocaleLangId{"en", "MY", 17417}, LocaleLangId{"en", "SG", 18441}, LocaleLangId{"es", "ES", 3082},
+    LocaleLangId{"es", "MX", 2058},  LocaleLangId{"es", "GT", 4106},  LocaleLangId{"es", "VE", 8202},
+    LocaleLangId{"es", "CO", 9226},  LocaleLangId{"es", "PE", 10250}, LocaleLangId{"es", "AR", 11274},
+    LocaleLangId{"es", "CL", 13322}, LocaleLangId{"es", "US", 21514}, LocaleLangId{"et", "EE", 1061},
+    LocaleLangId{"eu", "ES", 1069},  LocaleLangId{"fa", "IR", 1065},  LocaleLangId{"fi", "FI", 1035},
+    LocaleLangId{"fr", "FR", 1036},  LocaleLangId{"fr", "BE", 2060},  LocaleLangId{"fr", "CA", 3084},
+    LocaleLangId{"fr", "CH", 4108},  LocaleLangId{"fr", "LU", 5132},  LocaleLangId{"ga", "IE", 2108},
+    LocaleLangId{"gl", "ES", 1110},  LocaleLangId{"he", "IL", 1037},  LocaleLangId{"hi", "IN", 1081},
+    LocaleLangId{"hr", "HR", 1050},  LocaleLangId{"hu", "HU", 1038},  LocaleLangId{"hy", "AM", 1067},
+    LocaleLangId{"id", "ID", 1057},  LocaleLangId{"is", "IS", 1039},  LocaleLangId{"it", "IT", 1040},
+    LocaleLangId{"it", "CH", 2064},  LocaleLangId{"ja", "JP", 1041},  LocaleLangId{"ka", "GE", 1079},
+    LocaleLangId{"kk", "KZ", 1087},  LocaleLangId{"ko", "KR", 1042},  LocaleLangId{"lt", "LT", 1063},
+    LocaleLangId{"lv", "LV", 1062},  LocaleLangId{"mk", "MK", 1071},  LocaleLangId{"ms", "MY", 1086},
+    LocaleLangId{"nb", "NO", 1044},  LocaleLangId{"nl", "NL", 1043},  LocaleLangId{"nl", "BE", 2067},
+    LocaleLangId{"nn", "NO", 2068},  LocaleLangId{"no", "NO", 1044},  LocaleLangId{"pl", "PL", 1045},
+    LocaleLangId{"pt", "PT", 2070},  LocaleLangId{"pt", "BR", 1046},  LocaleLangId{"ro", "RO", 1048},
+    LocaleLangId{"ru", "RU", 1049},  LocaleLangId{"sk", "SK", 1051},  LocaleLangId{"sl", "SI", 1060},
+    LocaleLangId{"sq", "AL", 1052},  LocaleLangId{"sr", "RS", 10266}, LocaleLangId{"sv", "SE", 1053},
+    LocaleLangId{"sv", "FI", 2077},  LocaleLangId{"sw", "KE", 1089},  LocaleLangId{"ta", "IN", 1097},
+    LocaleLangId{"th", "TH", 1054},  LocaleLangId{"tr", "TR", 1055},  LocaleLangId{"uk", "UA", 1058},
+    LocaleLangId{"ur", "PK", 1056},  LocaleLangId{"vi", "VN", 1066},  LocaleLangId{"zh", "CN", 2052},
+    LocaleLangId{"zh", "TW", 1028},  LocaleLangId{"zh", "HK", 3076},  LocaleLangId{"zh", "SG", 4100},
+    LocaleLangId{"zh", "MO", 5124},
+};
+
+std::string Lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string Raised(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
+    return out;
+}
+
+// The id of a language and country (an empty country: the language's main one); 0 when unknown.
+std::uint16_t FindLangId(const std::string& language, const std::string& country) {
+    for (const LocaleLangId& row : kLocaleLangIds) {
+        if (language == row.pszLanguage && (country.empty() || country == row.pszCountry)) return row.wLangId;
+    }
+    return 0;
+}
+
+// The C library's text for an errno value.
+std::string ErrnoText(int nError) {
+    char buffer[256] = {};
+    // The GNU strerror_r: the text may be a constant string rather than the buffer.
+    const char* pszText = strerror_r(nError, buffer, sizeof buffer);
+    return pszText != nullptr ? pszText : "";
+}
+
+}  // namespace
+
+std::string SanitizedInstanceName(const char* pszName) {
+    std::string name = pszName != nullptr ? pszName : "";
+    for (char& c : name) {
+        const bool bKeep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '-';
+        if (!bKeep) c = '_';
+    }
+    return name;
+}
+
+std::string InstanceLockPath(const std::string& runtimeDir, const char* pszName) {
+    return runtimeDir + "/" + SanitizedInstanceName(pszName) + ".lock";
+}
+
+std::string InstanceSocketPath(const std::string& runtimeDir, const char* pszName) {
+    return runtimeDir + "/" + SanitizedInstanceName(pszName) + ".sock";
+}
+
+std::uint16_t LangIdFromLocale(std::string_view locale) {
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    if (locale == "C" || locale == "POSIX") return kLangEnglishUs;
+    const std::size_t nSplit = locale.find_first_of("_-");
+    const std::string language = Lowered(locale.substr(0, nSplit));
+    const std::string country = nSplit == std::string_view::npos ? "" : Raised(locale.substr(nSplit + 1));
+    // A country we do not know is no reason to guess another country's id: English outside the
+    // countries above is not US English.
+    if (nSplit != std::string_view::npos && country.empty()) return kLangCustomDefault;
+    const std::uint16_t wLangId = FindLangId(language, country);
+    return wLangId != 0 ? wLangId : kLangCustomDefault;
+}
+
+QMessageBox::Icon MessageBoxIconFor(std::uint32_t uStyle) {
+    switch (uStyle & kIconMask) {
+        case kIconError:
+            return QMessageBox::Critical;
+        case kIconQuestion:
+            return QMessageBox::Question;
+        case kIconWarning:
+            return QMessageBox::Warning;
+        case kIconInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+CLinuxProcessService::CLinuxProcessService(EnvironmentReader env) : m_env(std::move(env)) {}
+
+CLinuxProcessService::~CLinuxProcessService() {
+    std::lock_guard<std::mutex> lock(m_locksMutex);
+    for (MutexHandle h : m_locks) {
+        InstanceLock* pLock = AsLock(h);
+        if (pLock->fd >= 0) close(pLock->fd);
+        delete pLock;
+    }
+}
+
+MutexHandle CLinuxProcessService::CreateInstanceMutex(bool bInitialOwner, const char* pszName) {
+    (void)bInitialOwner;
+    int fd = -1;
+    if (pszName != nullptr && *pszName != '\0') {
+        std::string runtimeDir;
+        int nError = 0;
+        if (!UserRuntimeDirectory(m_env, runtimeDir, nError)) {
+            SetLastError(static_cast<std::uint32_t>(nError));
+            return nullptr;
+        }
+        const std::string path = InstanceLockPath(runtimeDir, pszName);
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            SetLastError(static_cast<std::uint32_t>(errno));
+            return nullptr;
+        }
+    }
+    std::uint32_t dwError = 0;
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            SetLastError(static_cast<std::uint32_t>(errno));
+            close(fd);
+            return nullptr;
+        }
+        // Another instance holds it. The handle stays valid, as the named mutex's would; it just locks
+        // nothing.
+        dwError = ERROR_ALREADY_EXISTS;
+    }
+    auto* pLock = new InstanceLock{fd};
+    {
+        std::lock_guard<std::mutex> lock(m_locksMutex);
+        m_locks.insert(ToHandle(pLock));
+    }
+    SetLastError(dwError);
+    return ToHandle(pLock);
+}
+
+bool CLinuxProcessService::ReleaseInstanceMutex(MutexHandle hMutex) {
+    {
+        std::lock_guard<std::mutex> lock(m_locksMutex);
+        if (hMutex == nullptr || m_locks.erase(hMutex) == 0) {
+            SetLastError(EINVAL);
+            return false;
+        }
+    }
+    InstanceLock* pLock = AsLock(hMutex);
+    // Closing the last descriptor of the file drops the lock; the file itself stays, so that another
+    // instance starting now locks the same file rather than a new one.
+    if (pLock->fd >= 0) close(pLock->fd);
+    delete pLock;
+    return true;
+}
+
+std::uint32_t CLinuxProcessService::LastError() { return m_dwLastError.load(); }
+
+bool CLinuxProcessService::QueryVersion(OsVersionInfo& info) {
+    const std::uint32_t nSize = info.dwOSVersionInfoSize;
+    if (nSize != kOsVersionInfoExSize && nSize != kOsVersionInfoSize) {
+        SetLastError(EINVAL);
+        return false;
+    }
+    info.dwMajorVersion = kMajorVersion;
+    info.dwMinorVersion = kMinorVersion;
+    info.dwBuildNumber = 0;
+    info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    std::memset(info.szCSDVersion, 0, sizeof info.szCSDVersion);
+    // The plain form ends after the service pack text: the fields beyond are not the system's to touch.
+    if (nSize == kOsVersionInfoExSize) {
+        info.wServicePackMajor = 0;
+        info.wServicePackMinor = 0;
+        info.wSuiteMask = 0;
+        info.wProductType = 0;
+        info.wReserved = 0;
+    }
+    return true;
+}
+
+std::uint32_t CLinuxProcessService::QueryModuleFileName(ModuleHandle hModule, char* pszBuffer,
+                                                        std::uint32_t nSize) {
+    (void)hModule;
+    if (pszBuffer == nullptr || nSize == 0) {
+        SetLastError(EINVAL);
+        return 0;
+    }
+    std::string path(kMaxModulePath, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0) {
+        SetLastError(n < 0 ? static_cast<std::uint32_t>(errno) : ENOENT);
+        return 0;
+    }
+    // readlink cuts without telling: a full buffer may hold only the start of the path.
+    if (static_cast<std::size_t>(n) >= path.size()) {
+        SetLastError(ENAMETOOLONG);
+        return 0;
+    }
+    path.resize(static_cast<std::size_t>(n));
+    if (path.size() < nSize) {
+        std::memcpy(pszBuffer, path.c_str(), path.size() + 1);
+        return static_cast<std::uint32_t>(path.size());
+    }
+    // Cut to fit, terminated all the same; the caller tells the cut by the answer nSize.
+    std::memcpy(pszBuffer, path.data(), nSize - 1);
+    pszBuffer[nSize - 1] = '\0';
+    SetLastError(ENAMETOOLONG);
+    return nSize;
+}
+
+namespace {
+
+constexpr std::uint16_t kLangIdEnUs = 1033;
+
+}  // namespace
+
+char CLinuxProcessService::PathSeparator() { return '/'; }
+
+std::uint16_t CLinuxProcessService::SystemDefaultLangId() {
+    for (const char* pszName : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const std::string locale = m_env(pszName);
+        if (!locale.empty()) return LangIdFromLocale(locale);
+    }
+    // Nothing set: the process runs in the C locale, which counts as US English.
+    return kLangIdEnUs;
+}
+
+std::string CLinuxProcessService::SystemErrorText(std::uint32_t dwError, std::uint16_t wLangId) {
+    (void)wLangId;
+    // The one code of ours that is no errno value.
+    if (dwError == ERROR_ALREADY_EXISTS) return ErrnoText(EEXIST);
+    if (dwError > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) return ErrnoText(-1);
+    return ErrnoText(static_cast<int>(dwError));
+}
+
+int CLinuxProcessService::ShowMessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,
+                                         std::uint32_t uStyle) {
+    (void)hOwner;  // the box stands on its own: the main window is hidden whenever the core shows one
+    const QString text = QString::fromUtf8(pszText != nullptr ? pszText : "");
+    const QString caption = QString::fromUtf8(pszCaption != nullptr ? pszCaption : "");
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        WriteDebugLine((caption + QStringLiteral(": ") + text).toUtf8().constData());
+        SetLastError(ENXIO);
+        return 0;
+    }
+    QMessageBox box(MessageBoxIconFor(uStyle), caption, text, QMessageBox::Ok);
+    box.exec();
+    return kIdOk;
+}
+
+void CLinuxProcessService::WriteDebugLine(const char* pszText) {
+    std::string line = pszText != nullptr ? pszText : "";
+    line += '\n';
+    // Written at once, so that lines of several threads do not interleave.
+    WriteAllBytes(STDERR_FILENO, line);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The process service on Linux.
+//   - The single-instance lock is an flock() on a file in the user's runtime directory, named after the
+//     lock's name. The kernel drops the lock when the process ends, however it ends. As with the named
+//     mutex it stands for, a name someone else holds still gives a handle, and LastError() answers
+//     ERROR_ALREADY_EXISTS.
+//   - The OS is reported as the NT family (5.1), which is what the core asks to know.
+//   - Error codes are errno values; their texts come from the C library.
+//   - The system language is read from the locale variables and given as a Windows language id.
+
+#include <QMessageBox>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/ProcessService.h"
+#include "platform/linux/LinuxFiles.h"
+
+// What every character of a lock name outside [A-Za-z0-9_-] becomes in a file name.
+std::string SanitizedInstanceName(const char* pszName);
+
+// <runtimeDir>/<sanitized name>.lock and <runtimeDir>/<sanitized name>.sock.
+std::string InstanceLockPath(const std::string& runtimeDir, const char* pszName);
+std::string InstanceSocketPath(const std::string& runtimeDir, const char* pszName);
+
+// The Windows language id of a locale name such as "de_DE.UTF-8" or "sr_RS@latin": encoding and
+// modifier do not count; a language alone stands for its main country; "C" and "POSIX" are US English;
+// anything else unknown is LOCALE_CUSTOM_DEFAULT (0x0C00), which the core treats as another language.
+std::uint16_t LangIdFromLocale(std::string_view locale);
+
+// The message box icon of the MB_ICON* bits of a style.
+QMessageBox::Icon MessageBoxIconFor(std::uint32_t uStyle);
+
+class CLinuxProcessService : public IProcessService {
+   public:
+    explicit CLinuxProcessService(EnvironmentReader env = ProcessEnvironment);
+    // Closes the locks still open (the kernel would at exit anyway).
+    ~CLinuxProcessService() override;
+    CLinuxProcessService(const CLinuxProcessService&) = delete;
+    CLinuxProcessService& operator=(const CLinuxProcessService&) = delete;
+
+    // The lock is taken whatever bInitialOwner says: holding it is what makes the name exist. A null or
+    // empty name gives a lock of its own that nobody else can name.
+    MutexHandle CreateInstanceMutex(bool bInitialOwner, const char* pszName) override;
+    // Unlocks and closes; false for a null handle or one this service did not give out.
+    bool ReleaseInstanceMutex(MutexHandle hMutex) override;
+    // The error of the latest failing call of this service; CreateInstanceMutex sets it either way.
+    std::uint32_t LastError() override;
+    bool QueryVersion(OsVersionInfo& info) override;
+    // The program file, whatever the module handle (a program has one module here).
+    std::uint32_t QueryModuleFileName(ModuleHandle hModule, char* pszBuffer, std::uint32_t nSize) override;
+    char PathSeparator() override;
+    // From LC_ALL, LC_MESSAGES or LANG, the first one set; 0 when none is.
+    std::uint16_t SystemDefaultLangId() override;
+    // The C library's text, in the language of the locale (the language id is not used).
+    std::string SystemErrorText(std::uint32_t dwError, std::uint16_t wLangId) override;
+    // Only the OK button; 1 (IDOK) when the user closed the box. On the window thread, with a
+    // QApplication; without one the text goes to the debug output and the answer is 0.
+    int ShowMessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,
+                       std::uint32_t uStyle) override;
+    // To standard error, as one line.
+    void WriteDebugLine(const char* pszText) override;
+
+   private:
+    void SetLastError(std::uint32_t dwError) { m_dwLastError.store(dwError); }
+
+    EnvironmentReader m_env;
+    std::atomic<std::uint32_t> m_dwLastError{0};
+    std::mutex m_locksMutex;
+    std::set<MutexHandle> m_locks;  // the handles given out and not yet released
+};

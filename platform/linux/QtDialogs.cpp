@@ -1,0 +1,457 @@
+#include "platform/linux/QtDialogs.h"
+
+#include <QByteArray>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFont>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QRect>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Messages.h"
+#include "platform/linux/LinuxFont.h"
+#include "platform/linux/MainWidget.h"
+#include "shell/resources/ResourceInventory.h"
+
+// --- Typed width ---
+
+namespace {
+
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+
+// The East Asian wide and fullwidth characters, with the unassigned code points between two such ranges
+// taken in, so a character added to a block later counts as its neighbours do.
+constexpr std::array kWideRanges = {
+    CodeRange{0x1100, 0x115F},   CodeRange{0x231A, 0x231B},   CodeRange{0x2329, 0x232A},
+    CodeRange{0x23E9, 0x23EC},   CodeRange{0x23F0, 0x23F0},   CodeRange{0x23F3, 0x23F3},
+    CodeRange{0x25FD, 0x25FE},   CodeRange{0x2614, 0x2615},   CodeRange{0x2648, 0x2653},
+    CodeRange{0x267F, 0x267F},   CodeRange{0x2693, 0x2693},   CodeRange{0x26A1, 0x26A1},
+    CodeRange{0x26AA, 0x26AB},   CodeRange{0x26BD, 0x26BE},   CodeRange{0x26C4, 0x26C5},
+    CodeRange{0x26CE, 0x26CE},   CodeRange{0x26D4, 0x26D4},   CodeRange{0x26EA, 0x26EA},
+    CodeRange{0x26F2, 0x26F3},   CodeRange{0x26F5, 0x26F5},   CodeRange{0x26FA, 0x26FA},
+    CodeRange{0x26FD, 0x26FD},   CodeRange{0x2705, 0x2705},   CodeRange{0x270A, 0x270B},
+    CodeRange{0x2728, 0x2728},   CodeRange{0x274C, 0x274C},   CodeRange{0x274E, 0x274E},
+    CodeRange{0x2753, 0x2755},   CodeRange{0x2757, 0x2757},   CodeRange{0x2795, 0x2797},
+    CodeRange{0x27B0, 0x27B0},   CodeRange{0x27BF, 0x27BF},   CodeRange{0x2B1B, 0x2B1C},
+    CodeRange{0x2B50, 0x2B50},   CodeRange{0x2B55, 0x2B55},   CodeRange{0x2E80, 0x303E},
+    CodeRange{0x3041, 0x3247},   CodeRange{0x3250, 0x4DBF},   CodeRange{0x4E00, 0xA4C6},
+    CodeRange{0xA960, 0xA97C},   CodeRange{0xAC00, 0xD7A3},   CodeRange{0xF900, 0xFAFF},
+    CodeRange{0xFE10, 0xFE19},   CodeRange{0xFE30, 0xFE6B},   CodeRange{0xFF01, 0xFF60},
+    CodeRange{0xFFE0, 0xFFE6},   CodeRange{0x16FE0, 0x1B2FB}, CodeRange{0x1F004, 0x1F004},
+    CodeRange{0x1F0CF, 0x1F0CF}, CodeRange{0x1F18E, 0x1F18E}, CodeRange{0x1F191, 0x1F19A},
+    CodeRange{0x1F200, 0x1F320}, CodeRange{0x1F32D, 0x1F335}, CodeRange{0x1F337, 0x1F37C},
+    CodeRange{0x1F37E, 0x1F393}, CodeRange{0x1F3A0, 0x1F3CA}, CodeRange{0x1F3CF, 0x1F3D3},
+    CodeRange{0x1F3E0, 0x1F3F0}, CodeRange{0x1F3F4, 0x1F3F4}, CodeRange{0x1F3F8, 0x1F43E},
+    CodeRange{0x1F440, 0x1F440}, CodeRange{0x1F442, 0x1F4FC}, CodeRange{0x1F4FF, 0x1F53D},
+    CodeRange{0x1F54B, 0x1F54E}, CodeRange{0x1F550, 0x1F567}, CodeRange{0x1F57A, 0x1F57A},
+    CodeRange{0x1F595, 0x1F596}, CodeRange{0x1F5A4, 0x1F5A4}, CodeRange{0x1F5FB, 0x1F64F},
+    CodeRange{0x1F680, 0x1F6C5}, CodeRange{0x1F6CC, 0x1F6CC}, CodeRange{0x1F6D0, 0x1F6D2},
+    CodeRange{0x1F6D5, 0x1F6DF}, CodeRange{0x1F6EB, 0x1F6EC}, CodeRange{0x1F6F4, 0x1F6FC},
+    CodeRange{0x1F7E0, 0x1F7F0}, CodeRange{0x1F90C, 0x1F93A}, CodeRange{0x1F93C, 0x1F945},
+    CodeRange{0x1F947, 0x1F9FF}, CodeRange{0x1FA70, 0x1FAF6}, CodeRange{0x20000, 0x3FFFD},
+};
+
+bool IsWide(char32_t ch) {
+    const auto it = std::lower_bound(kWideRanges.begin(), kWideRanges.end(), ch,
+                                     [](const CodeRange& range, char32_t c) { return range.last < c; });
+    return it != kWideRanges.end() && it->first <= ch;
+}
+
+}  // namespace
+
+int TypedWidth(QStringView text) {
+    int nWidth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t ch = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        nWidth += IsWide(ch) ? 2 : 1;
+    }
+    return nWidth;
+}
+
+// --- The typing limit ---
+
+CTypingLimitValidator::CTypingLimitValidator(QLineEdit& edit, int nLimit)
+    : QValidator(&edit), m_edit(edit), m_nLimit(nLimit), m_before(edit.text()) {
+    QObject::connect(&edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_before = text; });
+    edit.setValidator(this);
+}
+
+void CTypingLimitValidator::Accept(const QString& text) {
+    m_before = text;
+    m_edit.setText(text);
+}
+
+QValidator::State CTypingLimitValidator::validate(QString& input, int& pos) const {
+    if (m_nLimit <= 0) return Acceptable;
+    const int nWidth = TypedWidth(input);
+    if (nWidth <= m_nLimit || nWidth <= TypedWidth(m_before)) return Acceptable;
+    // Refused: the edit box takes back the text it had, the cursor where the edit began. The text is
+    // given back rather than answered Invalid, because once the line edit has been told a text is
+    // invalid (an undo back to a text past the limit is one) it lets the next edit through unchecked.
+    const qsizetype nGrowth = input.size() - m_before.size();
+    pos = static_cast<int>(std::clamp<qsizetype>(pos - nGrowth, 0, m_before.size()));
+    input = m_before;
+    return Acceptable;
+}
+
+// --- The dialog host ---
+
+namespace {
+
+constexpr std::intptr_t kEndedWithoutResult = 0;
+constexpr std::uint16_t kButtonClicked = 0;  // BN_CLICKED
+constexpr std::size_t kMaxTextBytes = 259;   // what GetText gives, its terminating zero not counted
+
+WParam CommandParam(int nId, int nCode) {
+    return static_cast<WParam>((static_cast<std::uint32_t>(nCode) << 16) | static_cast<std::uint16_t>(nId));
+}
+
+// The dialogs open now, so a handle from anywhere can be checked before it is used.
+std::set<QWidget*>& OpenDialogs() {
+    static std::set<QWidget*> dialogs;
+    return dialogs;
+}
+
+// Dialog units: a quarter of the font's average character width across, an eighth of its height down.
+// The average width is taken over the Latin letters, rounded, as the dialogs were laid out with.
+class CDialogUnits {
+   public:
+    explicit CDialogUnits(const QFont& font) {
+        const QFontMetrics metrics(font);
+        const int nLetters =
+            metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        m_cxChar = (nLetters / 26 + 1) / 2;
+        m_cyChar = metrics.height();
+    }
+
+    int X(int nUnits) const { return ScaleRounded(nUnits, m_cxChar, 4); }
+    int Y(int nUnits) const { return ScaleRounded(nUnits, m_cyChar, 8); }
+    QRect Rect(int x, int y, int cx, int cy) const { return QRect(X(x), Y(y), X(cx), Y(cy)); }
+
+   private:
+    static int ScaleRounded(int nValue, int nNumerator, int nDenominator) {
+        const long long n = static_cast<long long>(nValue) * nNumerator;
+        return static_cast<int>((n >= 0 ? n + nDenominator / 2 : n - nDenominator / 2) / nDenominator);
+    }
+
+    int m_cxChar = 0;
+    int m_cyChar = 0;
+};
+
+// The dialog window. Escape and the close box do not close it: they ask the procedure, which ends the
+// dialog when it wants to.
+class CTemplateDialog : public QDialog {
+   public:
+    CTemplateDialog(QWidget* pOwner, std::function<void()> onCancel)
+        : QDialog(pOwner,
+                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+          m_onCancel(std::move(onCancel)) {}
+
+    void reject() override { m_onCancel(); }
+
+   protected:
+    void showEvent(QShowEvent* pEvent) override {
+        QDialog::showEvent(pEvent);
+        // The program has no window of its own on the desktop: its dialog comes to the front.
+        raise();
+        activateWindow();
+    }
+
+   private:
+    std::function<void()> m_onCancel;
+};
+
+struct DialogWidgets {
+    QComboBox* pCombo = nullptr;
+    int nComboId = 0;
+    QLineEdit* pEdit = nullptr;
+    CTypingLimitValidator* pLimit = nullptr;
+    std::vector<std::pair<int, QPushButton*>> buttons;
+};
+
+// A drop-down list is as high as its closed box; the template's height is that of the box with its
+// list dropped down, which decides how many items the list shows at once.
+QComboBox* MakeDropDownList(QWidget& parent, const QRect& rcDropped) {
+    auto* pCombo = new QComboBox(&parent);
+    const int nClosed = pCombo->sizeHint().height();
+    pCombo->setGeometry(rcDropped.x(), rcDropped.y(), rcDropped.width(), nClosed);
+    const int nItem = std::max(1, QFontMetrics(pCombo->font()).height());
+    pCombo->setMaxVisibleItems(std::max(1, (rcDropped.height() - nClosed) / nItem));
+    return pCombo;
+}
+
+// The group box only frames: it is made last by the template, and clicks pass through it to the
+// controls it frames.
+QGroupBox* MakeGroupBox(QWidget& parent, const QRect& rc, const QString& title) {
+    auto* pGroup = new QGroupBox(title, &parent);
+    pGroup->setGeometry(rc);
+    pGroup->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pGroup->setFocusPolicy(Qt::NoFocus);
+    pGroup->lower();
+    return pGroup;
+}
+
+QWidget* MakeControl(QDialog& dialog, const DialogControlResource& control, const CDialogUnits& units,
+                     DialogWidgets& widgets) {
+    const QRect rc = units.Rect(control.x, control.y, control.cx, control.cy);
+    const QString text = QString::fromUtf8(control.pszText != nullptr ? control.pszText : "");
+    switch (control.kind) {
+        case ControlKind::DefPushButton:
+        case ControlKind::PushButton: {
+            auto* pButton = new QPushButton(text, &dialog);
+            pButton->setGeometry(rc);
+            pButton->setDefault(control.kind == ControlKind::DefPushButton);
+            widgets.buttons.emplace_back(control.nId, pButton);
+            return pButton;
+        }
+        case ControlKind::Edit: {
+            auto* pEdit = new QLineEdit(text, &dialog);
+            pEdit->setGeometry(rc);
+            if (widgets.pEdit == nullptr) {
+                widgets.pEdit = pEdit;
+                widgets.pLimit = new CTypingLimitValidator(*pEdit, 0);
+            }
+            return pEdit;
+        }
+        case ControlKind::DropDownList: {
+            QComboBox* pCombo = MakeDropDownList(dialog, rc);
+            if (widgets.pCombo == nullptr) {
+                widgets.pCombo = pCombo;
+                widgets.nComboId = control.nId;
+            }
+            return pCombo;
+        }
+        case ControlKind::GroupBox:
+            return MakeGroupBox(dialog, rc, text);
+    }
+    return nullptr;
+}
+
+// Builds the template's controls in template order, which is also their tab order.
+DialogWidgets BuildDialog(const DialogResource& resource, QDialog& dialog) {
+    QFont font(QString::fromUtf8(resource.pszFontFace));
+    font.setPointSize(resource.nFontPoints);
+    dialog.setFont(font);
+    dialog.setWindowTitle(QString::fromUtf8(resource.pszTitle));
+    const CDialogUnits units(font);
+    dialog.setFixedSize(units.X(resource.cx), units.Y(resource.cy));
+
+    DialogWidgets widgets;
+    QWidget* pPrevious = nullptr;
+    for (const DialogControlResource& control : resource.controls) {
+        QWidget* pControl = MakeControl(dialog, control, units, widgets);
+        if (pControl == nullptr) continue;
+        if (control.pszName != nullptr) pControl->setObjectName(QString::fromUtf8(control.pszName));
+        if (pControl->focusPolicy() == Qt::NoFocus) continue;
+        if (pPrevious != nullptr) QWidget::setTabOrder(pPrevious, pControl);
+        pPrevious = pControl;
+    }
+    return widgets;
+}
+
+// Centred on the work area of the owner's screen, or of the primary screen without an owner.
+void CentreDialog(QDialog& dialog, const QWidget* pOwner) {
+    const QScreen* pScreen = pOwner != nullptr ? pOwner->screen() : QGuiApplication::primaryScreen();
+    if (pScreen == nullptr) return;
+    QRect rc(QPoint(0, 0), dialog.size());
+    rc.moveCenter(pScreen->availableGeometry().center());
+    dialog.move(rc.topLeft());
+}
+
+// The controls of one open dialog, as the procedure works them.
+class CQtDialogControls : public IDialogControls {
+   public:
+    CQtDialogControls(QDialog& dialog, const DialogWidgets& widgets) : m_dialog(dialog), m_widgets(widgets) {}
+
+    bool Ended() const { return m_bEnded; }
+    std::intptr_t Result() const { return m_nResult; }
+    // True while the procedure itself changes the combo box, whose changes then are no user's.
+    bool ChangingCombo() const { return m_nComboChanges > 0; }
+
+    WindowHandle DialogWindow() const override {
+        return reinterpret_cast<WindowHandle>(static_cast<QWidget*>(&m_dialog));
+    }
+
+    void AddString(const char* pszText) override {
+        if (m_widgets.pCombo == nullptr) return;
+        const ComboChange change(*this);
+        m_widgets.pCombo->addItem(QString::fromUtf8(pszText));
+    }
+
+    // -1 adds at the end; any other index past the end adds nothing.
+    void InsertString(int nIndex, const char* pszText) override {
+        if (m_widgets.pCombo == nullptr) return;
+        const int nCount = m_widgets.pCombo->count();
+        if (nIndex == -1) nIndex = nCount;
+        if (nIndex < 0 || nIndex > nCount) return;
+        const ComboChange change(*this);
+        m_widgets.pCombo->insertItem(nIndex, QString::fromUtf8(pszText));
+    }
+
+    void DeleteString(int nIndex) override {
+        if (!ValidItem(nIndex)) return;
+        const ComboChange change(*this);
+        m_widgets.pCombo->removeItem(nIndex);
+    }
+
+    int GetCurSel() const override {
+        return m_widgets.pCombo != nullptr ? m_widgets.pCombo->currentIndex() : -1;
+    }
+
+    // An index that is no item clears the selection.
+    void SetCurSel(int nIndex) override {
+        if (m_widgets.pCombo == nullptr) return;
+        const ComboChange change(*this);
+        m_widgets.pCombo->setCurrentIndex(ValidItem(nIndex) ? nIndex : -1);
+    }
+
+    std::string GetItemText(int nIndex) const override {
+        if (!ValidItem(nIndex)) return std::string();
+        return m_widgets.pCombo->itemText(nIndex).toStdString();
+    }
+
+    void SetText(const char* pszText) override {
+        if (m_widgets.pLimit != nullptr) m_widgets.pLimit->Accept(QString::fromUtf8(pszText));
+    }
+
+    // At most 259 bytes, cut before a character that does not fit whole.
+    std::string GetText() const override {
+        if (m_widgets.pEdit == nullptr) return std::string();
+        const QByteArray bytes = m_widgets.pEdit->text().toUtf8();
+        qsizetype n = std::min<qsizetype>(bytes.size(), kMaxTextBytes);
+        while (n > 0 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0u) == 0x80u) --n;
+        return std::string(bytes.constData(), static_cast<std::size_t>(n));
+    }
+
+    void LimitText(int nChars) override {
+        if (m_widgets.pLimit != nullptr) m_widgets.pLimit->SetLimit(nChars);
+    }
+
+    void EndDialog(std::intptr_t nResult) override {
+        m_nResult = nResult;
+        m_bEnded = true;
+        m_dialog.done(0);
+    }
+
+    bool ChooseFont(LogFont& lf) override {
+        bool bOk = false;
+        const QFont chosen = QFontDialog::getFont(&bOk, QFontFromLogFont(lf), &m_dialog);
+        if (!bOk) return false;
+        lf = LogFontFromQFont(chosen, lf);
+        return true;
+    }
+
+    // Named by the face Qt draws with rather than the one the template asks for, which may be an alias.
+    LogFont CurrentFont() const override {
+        QFont font = m_dialog.font();
+        font.setFamily(QFontInfo(font).family());
+        return LogFontFromQFont(font, DefaultLogFont());
+    }
+
+   private:
+    class ComboChange {
+       public:
+        explicit ComboChange(CQtDialogControls& controls) : m_controls(controls) {
+            ++m_controls.m_nComboChanges;
+        }
+        ~ComboChange() { --m_controls.m_nComboChanges; }
+        ComboChange(const ComboChange&) = delete;
+        ComboChange& operator=(const ComboChange&) = delete;
+
+       private:
+        CQtDialogControls& m_controls;
+    };
+
+    bool ValidItem(int nIndex) const {
+        return m_widgets.pCombo != nullptr && nIndex >= 0 && nIndex < m_widgets.pCombo->count();
+    }
+
+    QDialog& m_dialog;
+    const DialogWidgets& m_widgets;
+    int m_nComboChanges = 0;
+    bool m_bEnded = false;
+    std::intptr_t m_nResult = kEndedWithoutResult;
+};
+
+// Keeps a dialog's handle known while the dialog is open.
+class OpenDialogEntry {
+   public:
+    explicit OpenDialogEntry(QWidget* pDialog) : m_pDialog(pDialog) { OpenDialogs().insert(pDialog); }
+    ~OpenDialogEntry() { OpenDialogs().erase(m_pDialog); }
+    OpenDialogEntry(const OpenDialogEntry&) = delete;
+    OpenDialogEntry& operator=(const OpenDialogEntry&) = delete;
+
+   private:
+    QWidget* m_pDialog;
+};
+
+void ConnectNotifications(const DialogWidgets& widgets, CQtDialogControls& controls, IDialogProcedure& proc) {
+    for (const auto& [nId, pButton] : widgets.buttons) {
+        QObject::connect(pButton, &QPushButton::clicked, pButton, [&controls, &proc, nId = nId] {
+            proc.DialogProc(controls, WM_COMMAND, CommandParam(nId, kButtonClicked), 0);
+        });
+    }
+    if (widgets.pCombo != nullptr) {
+        QObject::connect(widgets.pCombo, &QComboBox::currentIndexChanged, widgets.pCombo,
+                         [&controls, &proc, nId = widgets.nComboId] {
+                             if (controls.ChangingCombo()) return;
+                             proc.DialogProc(controls, WM_COMMAND, CommandParam(nId, CBN_SELCHANGE), 0);
+                         });
+    }
+}
+
+}  // namespace
+
+std::intptr_t CQtDialogService::RunModalDialog(ModuleHandle /*hInstance*/, int nTemplateId,
+                                               WindowHandle hOwner, IDialogProcedure& proc) {
+    const DialogResource* pResource = FindDialogResource(nTemplateId);
+    if (pResource == nullptr) return -1;
+
+    QWidget* pOwner = CMainWidget::FromHandle(hOwner);
+    CQtDialogControls* pControls = nullptr;
+    // The dialog is the owner's child, so it may go with its owner while it runs; the guard tells.
+    QPointer<QDialog> pDialog = new CTemplateDialog(pOwner, [&pControls, &proc] {
+        if (pControls != nullptr)
+            proc.DialogProc(*pControls, WM_COMMAND, CommandParam(IDCANCEL, kButtonClicked), 0);
+    });
+    const DialogWidgets widgets = BuildDialog(*pResource, *pDialog);
+    CQtDialogControls controls(*pDialog, widgets);
+    pControls = &controls;
+    const OpenDialogEntry entry(pDialog);
+    CentreDialog(*pDialog, pOwner);
+
+    proc.DialogProc(controls, WM_INITDIALOG, 0, 0);
+    ConnectNotifications(widgets, controls, proc);
+    // A procedure may end the dialog before it is shown.
+    if (!controls.Ended()) pDialog->exec();
+    delete pDialog.data();
+    return controls.Result();
+}
+
+QWidget* CQtDialogService::OpenDialogWidget(WindowHandle hDialog) {
+    auto* p = reinterpret_cast<QWidget*>(hDialog);
+    return OpenDialogs().count(p) != 0 ? p : nullptr;
+}

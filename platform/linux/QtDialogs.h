@@ -1,0 +1,64 @@
+#pragma once
+// The dialog host over QDialog. A dialog is built from its template in the resource inventory: title,
+// font, and every control at its place, with positions and sizes in dialog units turned into pixels by
+// the font's average character width and height. Its messages go to the dialog procedure:
+//   - WM_INITDIALOG before the dialog shows;
+//   - WM_COMMAND with the button's id and BN_CLICKED for a click on a push button (Enter clicks the
+//     default one);
+//   - WM_COMMAND with the combo box's id and CBN_SELCHANGE when the user changes its selection (not
+//     when the procedure does);
+//   - WM_COMMAND with IDCANCEL for Escape and for the close box; the dialog stays open until the
+//     procedure ends it.
+// The controls' handles never leave the host: lParam is always 0.
+
+#include <QLineEdit>
+#include <QString>
+#include <QStringView>
+#include <QValidator>
+#include <QWidget>
+
+#include <cstdint>
+
+#include "platform/DialogService.h"
+
+// The width a text takes against a typing limit: two for each East Asian wide or fullwidth character,
+// one for any other, as the double-byte code pages count them.
+int TypedWidth(QStringView text);
+
+// Limits what the user types into an edit box to a typed width: an edit that would make the text wider
+// than the limit, and wider than it was before, is refused, and the text stays as it was. A text the
+// program puts in with Accept() is taken whole, whatever its width; the user may then shorten it but
+// not lengthen it.
+class CTypingLimitValidator : public QValidator {
+   public:
+    // Installs itself on edit, which owns it from then on.
+    CTypingLimitValidator(QLineEdit& edit, int nLimit);
+
+    // 0 or less: no limit.
+    void SetLimit(int nLimit) { m_nLimit = nLimit; }
+    int Limit() const { return m_nLimit; }
+
+    // Puts text into the edit box, past the limit if need be.
+    void Accept(const QString& text);
+
+    State validate(QString& input, int& pos) const override;
+
+   private:
+    QLineEdit& m_edit;
+    int m_nLimit;
+    QString m_before;  // the text before the edit being validated
+};
+
+class CQtDialogService : public IDialogService {
+   public:
+    // A dialog opens centred on the screen of its owner (the primary screen without one), modal over
+    // the owner's window when the owner is the program's main window. Returns what the procedure gave
+    // EndDialog; -1 when the template does not exist; 0 when the dialog ended without EndDialog (it went
+    // with its owner, or the program quit while it was open).
+    std::intptr_t RunModalDialog(ModuleHandle hInstance, int nTemplateId, WindowHandle hOwner,
+                                 IDialogProcedure& proc) override;
+
+    // The dialog of a handle an open dialog gave out as its window (IDialogControls::DialogWindow);
+    // null for any other value, and once the dialog has closed.
+    static QWidget* OpenDialogWidget(WindowHandle hDialog);
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The tray service over QSystemTrayIcon and QMenu.
+//   - Icons come from the program's icon in the Qt resources; an icon handle is a QIcon of our own.
+//     NotifyIcon copies the icon it is given, so the caller may destroy its handle right after.
+//   - One tray icon per (window, id), shown from NIM_ADD to NIM_DELETE. NIM_ADD of an icon already
+//     added fails, and so do NIM_MODIFY and NIM_DELETE of one not added. A left click (Qt's Trigger)
+//     and a right click (Context) post the icon's callback message to its window with the icon id and
+//     WM_LBUTTONDOWN or WM_RBUTTONDOWN. Where the desktop has no tray the icons are kept all the same,
+//     so the program runs as it would, but nothing is shown.
+//   - A menu handle is a top-level QMenu holding the resource's one pop-up as its first item; SubMenu
+//     gives that pop-up. A chosen item of a tracked menu is posted to the owner as WM_COMMAND.
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "platform/TrayService.h"
+#include "platform/WindowService.h"
+
+class CQtTrayService : public ITrayService {
+   public:
+    explicit CQtTrayService(IWindowService& window);
+    ~CQtTrayService() override;
+    CQtTrayService(const CQtTrayService&) = delete;
+    CQtTrayService& operator=(const CQtTrayService&) = delete;
+
+    // IDI_APP and IDI_APP_SMALL; null for any other id.
+    IconHandle LoadIconResource(ModuleHandle hInstance, int nId) override;
+    bool DestroyIconHandle(IconHandle hIcon) override;
+    bool NotifyIcon(std::uint32_t dwMessage, const TrayIconData& data) override;
+
+    MenuHandle LoadMenuResource(ModuleHandle hInstance, int nId) override;
+    MenuHandle SubMenu(MenuHandle hMenu, int nPos) override;
+    // x and y are device pixels of the primary screen. The flags are not read: the menu opens with its
+    // top-left corner at the point, as the program asks. True when the menu was shown.
+    bool TrackPopupMenu(MenuHandle hMenu, std::uint32_t uFlags, int x, int y, WindowHandle hOwner) override;
+    // A menu destroyed while it is being tracked closes and goes once its tracking has ended.
+    bool DestroyMenuHandle(MenuHandle hMenu) override;
+
+    // The tray icon of (hWnd, uID) while it is added; null otherwise.
+    QSystemTrayIcon* TrayIconOf(WindowHandle hWnd, std::uint32_t uID) const;
+
+   private:
+    using IconKey = std::pair<WindowHandle, std::uint32_t>;
+
+    struct AddedIcon {
+        std::unique_ptr<QSystemTrayIcon> pTrayIcon;
+        MsgId uCallbackMessage = 0;
+        bool bHasCallback = false;
+    };
+
+    void ApplyIconData(AddedIcon& added, const TrayIconData& data);
+    void OnActivated(const IconKey& key, QSystemTrayIcon::ActivationReason reason);
+    // The top-level menu that is pMenu or holds it; null for a menu we do not hold.
+    QMenu* TopMenuOf(QMenu* pMenu) const;
+
+    IWindowService& m_window;
+    std::set<QIcon*> m_icons;
+    std::map<IconKey, std::unique_ptr<AddedIcon>> m_added;
+    std::set<QMenu*> m_menus;      // top-level menus; their pop-ups are their children
+    QMenu* m_pTracking = nullptr;  // the top-level menu whose pop-up is open now
+};

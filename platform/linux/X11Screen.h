@@ -1,0 +1,72 @@
+#pragma once
+// The screen service on X11. It keeps an Xlib connection of its own (Qt's xcb connection is Qt's) and
+// captures the primary screen into surfaces the main widget shows:
+//   - Where the server has MIT-SHM and the screen stores pixels as blue, green, red, unused, a surface
+//     is a shared-memory segment the server writes into, so a capture is one XShmGetImage with no copy.
+//     The segment is marked for removal as soon as the server has attached it: when the program ends,
+//     however it ends, the segment goes with it.
+//   - Otherwise (no MIT-SHM, a remote display, another pixel format) a surface is heap memory and a
+//     capture is XGetImage and a copy that converts the pixels where needed.
+// Sizes and positions are device pixels of the primary screen, whatever Qt's scale factor.
+
+#include <cstdint>
+#include <memory>
+
+#include "gfx/Surface.h"
+#include "platform/ScreenService.h"
+
+struct _XImage;  // Xlib's XImage
+struct X11Connection;
+
+// How surfaces take their pixels from the server.
+enum class X11CaptureMemory {
+    SharedWhereAvailable,  // MIT-SHM when the server and the pixel format allow it, else a copy
+    Copy,                  // always XGetImage and a copy
+};
+
+class CX11ScreenService : public IScreenService {
+   public:
+    // Connects to pszDisplay (null: $DISPLAY). Without a connection every capture fails and surfaces are
+    // plain memory.
+    explicit CX11ScreenService(X11CaptureMemory memory = X11CaptureMemory::SharedWhereAvailable,
+                               const char* pszDisplay = nullptr);
+    // Surfaces still alive keep what they need of the connection until they are deleted.
+    ~CX11ScreenService() override;
+    CX11ScreenService(const CX11ScreenService&) = delete;
+    CX11ScreenService& operator=(const CX11ScreenService&) = delete;
+
+    bool IsConnected() const;
+    // Whether new surfaces are shared with the server. Once the server has refused one, none are.
+    bool SharesMemory() const;
+    // Whether this surface is a segment shared with the server.
+    static bool IsSharedSurface(SurfaceHandle hSurface);
+
+    ScreenSize ScreenSizePixels() override;
+    // The context is a token the overlay hands back; nothing is drawn through it on Linux.
+    DrawContextHandle CreateMemoryContext(WindowHandle hWnd) override;
+    void DeleteMemoryContext(DrawContextHandle hDC) override;
+    SurfaceHandle CreateSurface(DrawContextHandle hDC, int nWidth, int nHeight) override;
+    // Frees any surface of the Linux layer, loaded pictures included.
+    void DeleteSurface(SurfaceHandle hSurface) override;
+    gfx::Surface SurfacePixels(SurfaceHandle hSurface) override;
+    // The primary screen's rectangle, as far as the surface reaches, goes to the surface's origin; the
+    // rest of a surface larger than the screen is left as it was. False when the server gives nothing.
+    bool CaptureScreen(SurfaceHandle hSurface) override;
+    void PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHandle hSurface,
+                     const EffectRect& rect) override;
+    ScreenPoint CursorPos() override;
+    // Each time the counter passes between 0 and -1, every main widget blanks or restores its cursor.
+    int ShowCursor(bool bShow) override;
+
+   private:
+    bool CaptureByCopy(SurfaceHandle hSurface, std::int32_t x, std::int32_t y, std::int32_t nWidth,
+                       std::int32_t nHeight);
+
+    std::shared_ptr<X11Connection> m_pConnection;
+    int m_nCursorCount = 0;
+};
+
+// Copies a ZPixmap image of a TrueColor screen into dest at its origin, as far as both reach, as blue,
+// green, red and a zero byte. An image in the surface's own layout is copied row by row as it is.
+// False for an image whose pixels carry no colour masks.
+bool CopyImageToSurface(const _XImage& image, const gfx::Surface& dest);

@@ -1,0 +1,102 @@
+// vokrm: the companion of the USB presentation remote on a Linux desktop. Started without arguments it
+// runs hidden beside the presentation program; `--send` hands key codes to the running instance.
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+
+#include "labels/PortableProfile.h"
+#include "platform/Platform.h"
+#include "platform/StdThreadService.h"
+#include "platform/linux/CommandLine.h"
+#include "platform/linux/HidrawService.h"
+#include "platform/linux/InstanceChannel.h"
+#include "platform/linux/LinuxFiles.h"
+#include "platform/linux/LinuxProcess.h"
+#include "platform/linux/LogindPower.h"
+#include "platform/linux/QtDialogs.h"
+#include "platform/linux/QtImages.h"
+#include "platform/linux/QtText.h"
+#include "platform/linux/QtTray.h"
+#include "platform/linux/QtWindowService.h"
+#include "platform/linux/X11Screen.h"
+#include "platform/linux/XTestInput.h"
+#include "remote/HidRemote.h"
+#include "shell/Program.h"
+
+namespace {
+
+// Once the message loop runs, this process holds the single-instance lock: from then on it takes the key
+// codes that `vokrm --send` hands over.
+void ListenForSentKeys(CInstanceChannel& channel, const ShellState& state) {
+    if (state.m_hMutex == nullptr) return;
+    std::string dir;
+    std::string error;
+    int nError = 0;
+    if (!UserRuntimeDirectory(ProcessEnvironment, dir, nError) ||
+        !channel.Listen(InstanceSocketPath(dir, kInstanceMutexName), error)) {
+        std::fprintf(stderr, "vokrm: keys sent with --send will not arrive: %s\n",
+                     error.empty() ? "no runtime directory" : error.c_str());
+    }
+}
+
+int RunProgram() {
+    CLinuxProcessService process;
+    CQtWindowService window;
+    CX11ScreenService screen;
+    CXTestInput input;
+    CQtTrayService tray(window);
+    CQtDialogService dialogs;
+    CLinuxFileService files;
+    CPortableProfile profile(files);
+    CQtTextService text;
+    CQtImageService images;
+    const Platform platform{process, window, screen, input, tray, dialogs, profile, text, files, images};
+
+    CHidrawService hid(window);
+    CStdThreadService threads;
+    ShellState state;
+    CHidRemote remote(hid, threads, window, state);
+    CProgram program(platform, remote, state);
+
+    CInstanceChannel channel(window, state);
+    CLogindPower power(window, state);
+    power.Start();
+    QTimer::singleShot(0, [&] { ListenForSentKeys(channel, state); });
+
+    // The instance handle only has to be non-null: resources are compiled in.
+    static int s_nInstance = 0;
+    return program.WinMain(reinterpret_cast<ModuleHandle>(&s_nInstance), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLineRequest request = ParseCommandLine(argc, argv);
+    switch (request.action) {
+        case CommandLineAction::Help:
+            std::fputs(CommandLineHelpText().c_str(), stdout);
+            return 0;
+        case CommandLineAction::Version:
+            std::fputs(CommandLineVersionText().c_str(), stdout);
+            return 0;
+        case CommandLineAction::Error:
+            std::fprintf(stderr, "vokrm: %s\n", request.message.c_str());
+            return 2;
+        case CommandLineAction::Send: {
+            std::string error;
+            const int nResult = CInstanceChannel::SendKeysToInstance(kInstanceMutexName, request.codes, error);
+            if (nResult != 0) std::fprintf(stderr, "vokrm: %s\n", error.c_str());
+            return nResult;
+        }
+        case CommandLineAction::Run:
+            break;
+    }
+    // The overlay works in device pixels, one for one.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return RunProgram();
+}

@@ -1,0 +1,332 @@
+// Whole-file reads and replacements, and the user's directories, in a scratch directory.
+
+#include "platform/linux/LinuxFiles.h"
+#include "tests/linux/ScratchDir.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> NamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned int ModeOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return 0xFFFFFFFFu;
+    return st.st_mode & 07777;
+}
+
+mode_t ProcessUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+bool RunsAsRoot() { return geteuid() == 0; }
+
+const std::string kBinaryBytes("line one\r\nzero \0 and high \xff bytes\n", 35);
+
+}  // namespace
+
+TEST(LinuxFilesRead, TellsMissingFromFailed) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    WriteFile(dir / "settings.ini", kBinaryBytes);
+    WriteFile(dir / "empty.ini", "");
+    fs::create_directory(dir / "folder");
+
+    std::string bytes = "stale";
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes), FileReadResult::Ok);
+    EXPECT_EQ(bytes, kBinaryBytes);
+    EXPECT_EQ(files.ReadWholeFile((dir / "empty.ini").c_str(), bytes), FileReadResult::Ok);
+    EXPECT_EQ(bytes, "");
+
+    bytes = "stale";
+    EXPECT_EQ(files.ReadWholeFile((dir / "absent.ini").c_str(), bytes), FileReadResult::Missing);
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(files.ReadWholeFile((dir / "absent/settings.ini").c_str(), bytes), FileReadResult::Missing);
+    EXPECT_EQ(files.ReadWholeFile((dir / "folder").c_str(), bytes), FileReadResult::Failed);
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini/x").c_str(), bytes), FileReadResult::Failed);
+    EXPECT_EQ(files.ReadWholeFile("", bytes), FileReadResult::Failed);
+    EXPECT_EQ(files.ReadWholeFile(nullptr, bytes), FileReadResult::Failed);
+}
+
+TEST(LinuxFilesRead, ReadsMoreThanOneChunk) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    std::string big(200000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
+    WriteFile(dir / "slot.bmp", big);
+    std::string bytes;
+    ASSERT_EQ(files.ReadWholeFile((dir / "slot.bmp").c_str(), bytes), FileReadResult::Ok);
+    EXPECT_EQ(bytes, big);
+}
+
+TEST(LinuxFilesReplace, CreatesAMissingFileWithTheUsualPermissions) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    ASSERT_TRUE(files.ReplaceWholeFile((dir / "settings.ini").c_str(), kBinaryBytes));
+    EXPECT_EQ(ReadFile(dir / "settings.ini"), kBinaryBytes);
+    EXPECT_EQ(ModeOf(dir / "settings.ini"), 0666u & ~ProcessUmask());
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(LinuxFilesReplace, KeepsPermissionsAndAddsOwnerWrite) {
+    struct Case {
+        unsigned int uOldMode;
+        unsigned int uNewMode;
+    };
+    const Case cases[] = {
+        {0640, 0640},  // kept as they were
+        {0755, 0755},  // kept, execute bits too
+        {0444, 0644},  // read-only: made writable, as on Windows
+        {0400, 0600},  // read-only for the owner alone: stays the owner's alone
+        {0000, 0200},  // no access at all: the owner may write now, and that is all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uOldMode);
+        ScratchDir dir("vokrm-files");
+        CLinuxFileService files;
+        const std::string path = dir / "settings.ini";
+        WriteFile(path, "old contents, longer than the new ones\n");
+        ASSERT_EQ(chmod(path.c_str(), c.uOldMode), 0);
+
+        ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), "new\n"));
+        EXPECT_EQ(ModeOf(path), c.uNewMode);
+        EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"settings.ini"});
+        // Read access is the test's own business here, where the mode itself gives none.
+        ASSERT_EQ(chmod(path.c_str(), c.uNewMode | S_IRUSR), 0);
+        EXPECT_EQ(ReadFile(path), "new\n");
+    }
+}
+
+TEST(LinuxFilesReplace, ReplacesWithNothing) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    WriteFile(dir / "slot1.bmp", kBinaryBytes);
+    ASSERT_TRUE(files.ReplaceWholeFile((dir / "slot1.bmp").c_str(), ""));
+    EXPECT_EQ(ReadFile(dir / "slot1.bmp"), "");
+}
+
+// Every failure leaves the old file as it was and no temporary file behind.
+TEST(LinuxFilesReplace, AFailedWriteLeavesTheOldFileWhole) {
+    ScratchDir dir("vokrm-files");
+    const std::string path = dir / "settings.ini";
+    WriteFile(path, kBinaryBytes);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    int nWrites = 0;
+    // Half the bytes reach the temporary file, then the disk is full.
+    CLinuxFileService files(ProcessEnvironment, [&nWrites](int fd, std::string_view bytes) {
+        ++nWrites;
+        WriteAllBytes(fd, bytes.substr(0, bytes.size() / 2));
+        errno = ENOSPC;
+        return false;
+    });
+
+    EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), std::string(10000, 'n')));
+    EXPECT_EQ(nWrites, 1);
+    EXPECT_EQ(ReadFile(path), kBinaryBytes);
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(LinuxFilesReplace, RefusesWhatIsNoRegularFile) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    fs::create_directory(dir / "settings.ini");
+    WriteFile(dir / "settings.ini/inside", "x");
+
+    EXPECT_FALSE(files.ReplaceWholeFile((dir / "settings.ini").c_str(), "new"));
+    EXPECT_FALSE(files.ReplaceWholeFile((dir / "absent/settings.ini").c_str(), "new"));
+    EXPECT_FALSE(files.ReplaceWholeFile("", "new"));
+    EXPECT_FALSE(files.ReplaceWholeFile(nullptr, "new"));
+    EXPECT_EQ(ReadFile(dir / "settings.ini/inside"), "x");
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(LinuxFilesReplace, FailsInADirectoryItCannotWrite) {
+    if (RunsAsRoot()) GTEST_SKIP() << "permissions do not hold back root";
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    const std::string path = dir / "settings.ini";
+    WriteFile(path, kBinaryBytes);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0500), 0);
+
+    EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), "new"));
+    EXPECT_EQ(ReadFile(path), kBinaryBytes);
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(LinuxFilesDirectory, CanWriteInDirectoryLeavesNothingBehind) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    WriteFile(dir / "file", "x");
+    EXPECT_TRUE(files.CanWriteInDirectory(dir.Path().c_str()));
+    EXPECT_TRUE(files.CanWriteInDirectory((dir.Path() + "/").c_str()));
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"file"});
+
+    EXPECT_FALSE(files.CanWriteInDirectory((dir / "absent").c_str()));
+    EXPECT_FALSE(files.CanWriteInDirectory((dir / "file").c_str()));
+    EXPECT_FALSE(files.CanWriteInDirectory(""));
+    EXPECT_FALSE(files.CanWriteInDirectory(nullptr));
+}
+
+TEST(LinuxFilesDirectory, CannotWriteInAReadOnlyDirectory) {
+    if (RunsAsRoot()) GTEST_SKIP() << "permissions do not hold back root";
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    EXPECT_FALSE(files.CanWriteInDirectory(dir.Path().c_str()));
+}
+
+TEST(LinuxFilesDirectory, UserDataDirectoryFollowsTheEnvironment) {
+    ScratchDir dir("vokrm-files");
+    struct Case {
+        const char* pszXdg;       // XDG_CONFIG_HOME, under the scratch directory when it starts with '/'
+        const char* pszHome;      // HOME, likewise
+        const char* pszExpected;  // under the scratch directory; null: no directory
+    };
+    const Case cases[] = {
+        {"/xdg", "/home", "/xdg/vokrm"},
+        {"/deep/er/xdg", "/home", "/deep/er/xdg/vokrm"},  // parents made too
+        {"/xdg2/", "/home", "/xdg2/vokrm"},
+        {"", "/home", "/home/.config/vokrm"},
+        {"relative/xdg", "/home2", "/home2/.config/vokrm"},  // a relative one does not count
+        {nullptr, "/home3//", "/home3/.config/vokrm"},
+        {nullptr, nullptr, nullptr},
+        {"relative", "relative/home", nullptr},
+        {"", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pszXdg ? c.pszXdg : "(unset)") + " " +
+                     (c.pszHome ? c.pszHome : "(unset)"));
+        std::map<std::string, std::string> env;
+        auto inScratch = [&](const char* psz) { return psz[0] == '/' ? dir.Path() + psz : std::string(psz); };
+        if (c.pszXdg != nullptr) env["XDG_CONFIG_HOME"] = inScratch(c.pszXdg);
+        if (c.pszHome != nullptr) env["HOME"] = inScratch(c.pszHome);
+        CLinuxFileService files(FakeEnvironment(env));
+
+        std::string result = "unchanged";
+        const bool bOk = files.UserDataDirectory(result);
+        if (c.pszExpected == nullptr) {
+            EXPECT_FALSE(bOk);
+            EXPECT_EQ(result, "unchanged");
+            continue;
+        }
+        ASSERT_TRUE(bOk);
+        EXPECT_EQ(result, dir.Path() + c.pszExpected);
+        EXPECT_TRUE(fs::is_directory(result));
+        EXPECT_EQ(ModeOf(result), 0700u);
+        // A second call finds what the first one made.
+        EXPECT_TRUE(files.UserDataDirectory(result));
+    }
+}
+
+TEST(LinuxFilesDirectory, UserDataDirectoryFailsWhereAFileStands) {
+    ScratchDir dir("vokrm-files");
+    WriteFile(dir / "xdg", "not a directory");
+    CLinuxFileService files(FakeEnvironment({{"XDG_CONFIG_HOME", dir / "xdg"}}));
+    std::string result;
+    EXPECT_FALSE(files.UserDataDirectory(result));
+}
+
+TEST(LinuxFilesPrivateDirectory, IsMadeOrCheckedForTheUserAlone) {
+    ScratchDir dir("vokrm-files");
+    int nError = 0;
+
+    EXPECT_TRUE(EnsurePrivateDirectory(dir / "new", nError));
+    EXPECT_EQ(ModeOf(dir / "new"), 0700u);
+
+    fs::create_directory(dir / "open");
+    ASSERT_EQ(chmod((dir / "open").c_str(), 0777), 0);
+    EXPECT_TRUE(EnsurePrivateDirectory(dir / "open", nError));
+    EXPECT_EQ(ModeOf(dir / "open"), 0700u);
+
+    // A link, even to a good directory, is not followed; the directory behind it stays as it was.
+    fs::create_directory(dir / "target");
+    ASSERT_EQ(chmod((dir / "target").c_str(), 0755), 0);
+    fs::create_directory_symlink(dir / "target", dir / "link");
+    EXPECT_FALSE(EnsurePrivateDirectory(dir / "link", nError));
+    EXPECT_EQ(nError, ENOTDIR);
+    EXPECT_EQ(ModeOf(dir / "target"), 0755u);
+
+    WriteFile(dir / "file", "x");
+    EXPECT_FALSE(EnsurePrivateDirectory(dir / "file", nError));
+    EXPECT_EQ(nError, ENOTDIR);
+
+    EXPECT_FALSE(EnsurePrivateDirectory(dir / "absent/new", nError));
+    EXPECT_EQ(nError, ENOENT);
+}
+
+TEST(LinuxFilesPrivateDirectory, RefusesADirectoryOfAnotherUser) {
+    if (!RunsAsRoot()) GTEST_SKIP() << "only root can give a directory away";
+    ScratchDir dir("vokrm-files");
+    fs::create_directory(dir / "theirs");
+    ASSERT_EQ(chown((dir / "theirs").c_str(), 4242, 4242), 0);
+    int nError = 0;
+    EXPECT_FALSE(EnsurePrivateDirectory(dir / "theirs", nError));
+    EXPECT_EQ(nError, EPERM);
+}
+
+TEST(LinuxFilesRuntimeDirectory, PrefersXdgRuntimeDirElseAPrivateOne) {
+    ScratchDir dir("vokrm-files");
+    fs::create_directory(dir / "run");
+    WriteFile(dir / "file", "x");
+    const std::string fallback = dir.Path() + "/vokrm-" + std::to_string(geteuid());
+    struct Case {
+        std::string runtimeDir;  // XDG_RUNTIME_DIR
+        std::string expected;
+    };
+    const Case cases[] = {
+        {dir / "run", dir / "run"}, {dir / "run/", dir / "run"}, {"", fallback},
+        {"relative/run", fallback}, {dir / "absent", fallback},  {dir / "file", fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runtimeDir);
+        std::string result;
+        int nError = 0;
+        ASSERT_TRUE(UserRuntimeDirectory(FakeEnvironment({{"XDG_RUNTIME_DIR", c.runtimeDir}}), result, nError,
+                                         dir.Path()));
+        EXPECT_EQ(result, c.expected);
+    }
+    EXPECT_EQ(ModeOf(fallback), 0700u);
+}
+
+TEST(LinuxFilesRuntimeDirectory, RefusesAPlantedLink) {
+    ScratchDir dir("vokrm-files");
+    fs::create_directory(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir.Path() + "/vokrm-" + std::to_string(geteuid()));
+    std::string result = "unchanged";
+    int nError = 0;
+    EXPECT_FALSE(UserRuntimeDirectory(FakeEnvironment({}), result, nError, dir.Path()));
+    EXPECT_EQ(result, "unchanged");
+    EXPECT_NE(nError, 0);
+}

@@ -1,0 +1,451 @@
+// The process service: the single-instance lock, version, program file, language, error texts, message
+// box and debug line; and the power notices that logind's sleep signal turns into.
+
+#include "platform/linux/LinuxProcess.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/Messages.h"
+#include "platform/linux/LogindPower.h"
+#include "tests/fakes/FakePlatform.h"
+#include "tests/linux/QtTestApp.h"
+#include "tests/linux/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLockName = "VOK_RM_2002_01_21";
+
+EnvironmentReader RuntimeDirEnvironment(const ScratchDir& dir) {
+    return FakeEnvironment({{"XDG_RUNTIME_DIR", dir.Path()}});
+}
+
+// Whether a process of its own could take the lock file now (flock locks of this process would not
+// stand in its way otherwise).
+bool OtherProcessCouldLock(const std::string& path) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(path.c_str(), O_RDWR);
+        _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+}
+
+}  // namespace
+
+// --- The single-instance lock ---
+
+TEST(LinuxProcessLock, FirstHolderOwnsItAndASecondHearsItExists) {
+    ScratchDir dir("vokrm-process");
+    CLinuxProcessService process(RuntimeDirEnvironment(dir));
+    const std::string lockPath = InstanceLockPath(dir.Path(), kLockName);
+
+    const MutexHandle hFirst = process.CreateInstanceMutex(true, kLockName);
+    ASSERT_NE(hFirst, nullptr);
+    EXPECT_EQ(process.LastError(), 0u);
+    EXPECT_TRUE(fs::exists(lockPath));
+    EXPECT_FALSE(OtherProcessCouldLock(lockPath));
+
+    // As with a named mutex: a handle all the same, and the error that says who was first.
+    const MutexHandle hSecond = process.CreateInstanceMutex(true, kLockName);
+    ASSERT_NE(hSecond, nullptr);
+    EXPECT_NE(hSecond, hFirst);
+    EXPECT_EQ(process.LastError(), ERROR_ALREADY_EXISTS);
+
+    // Letting go of the second handle leaves the first one's lock standing.
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hSecond));
+    EXPECT_FALSE(OtherProcessCouldLock(lockPath));
+
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hFirst));
+    EXPECT_TRUE(OtherProcessCouldLock(lockPath));
+    const MutexHandle hAgain = process.CreateInstanceMutex(true, kLockName);
+    ASSERT_NE(hAgain, nullptr);
+    EXPECT_EQ(process.LastError(), 0u);
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hAgain));
+}
+
+TEST(LinuxProcessLock, AnotherProcessHoldingItMakesItExist) {
+    ScratchDir dir("vokrm-process");
+    CLinuxProcessService process(RuntimeDirEnvironment(dir));
+    const std::string lockPath = InstanceLockPath(dir.Path(), kLockName);
+
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(toChild[1]);
+        close(fromChild[0]);
+        CLinuxProcessService child(RuntimeDirEnvironment(dir));
+        const bool bOwned = child.CreateInstanceMutex(true, kLockName) != nullptr && child.LastError() == 0;
+        const char chAnswer = bOwned ? 'y' : 'n';
+        if (write(fromChild[1], &chAnswer, 1) != 1) _exit(2);
+        char chGo = 0;
+        (void)!read(toChild[0], &chGo, 1);  // holds the lock until told to end
+        _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    char chAnswer = 0;
+    ASSERT_EQ(read(fromChild[0], &chAnswer, 1), 1);
+    ASSERT_EQ(chAnswer, 'y');
+
+    const MutexHandle hMutex = process.CreateInstanceMutex(true, kLockName);
+    EXPECT_NE(hMutex, nullptr);
+    EXPECT_EQ(process.LastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hMutex));
+
+    // The lock ends with the process that held it, without any release.
+    close(toChild[1]);
+    waitpid(pid, nullptr, 0);
+    const MutexHandle hAfter = process.CreateInstanceMutex(true, kLockName);
+    EXPECT_NE(hAfter, nullptr);
+    EXPECT_EQ(process.LastError(), 0u);
+    process.ReleaseInstanceMutex(hAfter);
+    close(fromChild[0]);
+}
+
+TEST(LinuxProcessLock, NamesBecomeSafeFileNames) {
+    const struct {
+        const char* pszName;
+        const char* pszFile;
+    } cases[] = {
+        {"VOK_RM_2002_01_21", "VOK_RM_2002_01_21"},
+        {"a-b_C9", "a-b_C9"},
+        {"../../etc/passwd", "______etc_passwd"},
+        {"Global\\name with space", "Global_name_with_space"},
+        {"\xe4\xb8\xad", "___"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(SanitizedInstanceName(c.pszName), c.pszFile);
+        EXPECT_EQ(InstanceLockPath("/run/user/1000", c.pszName),
+                  std::string("/run/user/1000/") + c.pszFile + ".lock");
+        EXPECT_EQ(InstanceSocketPath("/run/user/1000", c.pszName),
+                  std::string("/run/user/1000/") + c.pszFile + ".sock");
+    }
+}
+
+TEST(LinuxProcessLock, StaysInsideTheRuntimeDirectory) {
+    ScratchDir dir("vokrm-process");
+    CLinuxProcessService process(RuntimeDirEnvironment(dir));
+    const MutexHandle hMutex = process.CreateInstanceMutex(true, "../escape/attempt");
+    ASSERT_NE(hMutex, nullptr);
+    EXPECT_TRUE(fs::exists(dir.Path() + "/___escape_attempt.lock"));
+    EXPECT_FALSE(fs::exists(fs::path(dir.Path()).parent_path() / "escape"));
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hMutex));
+}
+
+TEST(LinuxProcessLock, FailuresGiveNullAndTheirError) {
+    ScratchDir dir("vokrm-process");
+    // A link planted where the lock file goes is not followed.
+    const std::string victim = dir.Path() + "/victim";
+    ASSERT_EQ(symlink(victim.c_str(), InstanceLockPath(dir.Path(), kLockName).c_str()), 0);
+    CLinuxProcessService process(RuntimeDirEnvironment(dir));
+    EXPECT_EQ(process.CreateInstanceMutex(true, kLockName), nullptr);
+    EXPECT_EQ(process.LastError(), static_cast<std::uint32_t>(ELOOP));
+    EXPECT_FALSE(fs::exists(victim));
+
+    // A failure after an earlier success does not leave the success standing.
+    const MutexHandle hOther = process.CreateInstanceMutex(true, "other");
+    ASSERT_NE(hOther, nullptr);
+    EXPECT_EQ(process.LastError(), 0u);
+    EXPECT_EQ(process.CreateInstanceMutex(true, kLockName), nullptr);
+    EXPECT_EQ(process.LastError(), static_cast<std::uint32_t>(ELOOP));
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hOther));
+}
+
+TEST(LinuxProcessLock, ReleaseTakesOnlyLiveHandles) {
+    ScratchDir dir("vokrm-process");
+    CLinuxProcessService process(RuntimeDirEnvironment(dir));
+    const MutexHandle hMutex = process.CreateInstanceMutex(true, kLockName);
+    ASSERT_NE(hMutex, nullptr);
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hMutex));
+    EXPECT_FALSE(process.ReleaseInstanceMutex(hMutex));
+    EXPECT_FALSE(process.ReleaseInstanceMutex(nullptr));
+    int nNotAHandle = 0;
+    EXPECT_FALSE(process.ReleaseInstanceMutex(reinterpret_cast<MutexHandle>(&nNotAHandle)));
+}
+
+TEST(LinuxProcessLock, AnUnnamedLockIsNobodyElses) {
+    ScratchDir dir("vokrm-process");
+    CLinuxProcessService process(RuntimeDirEnvironment(dir));
+    const MutexHandle hFirst = process.CreateInstanceMutex(true, nullptr);
+    const MutexHandle hSecond = process.CreateInstanceMutex(true, "");
+    ASSERT_NE(hFirst, nullptr);
+    ASSERT_NE(hSecond, nullptr);
+    EXPECT_EQ(process.LastError(), 0u);
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hFirst));
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hSecond));
+}
+
+// --- Version, program file, separator ---
+
+TEST(LinuxProcessVersion, AnswersTheNtFamilyInBothForms) {
+    CLinuxProcessService process;
+    OsVersionInfo info{};
+    info.dwOSVersionInfoSize = kOsVersionInfoExSize;
+    info.wServicePackMajor = 77;
+    ASSERT_TRUE(process.QueryVersion(info));
+    EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    EXPECT_EQ(info.dwMajorVersion, 5u);
+    EXPECT_EQ(info.dwMinorVersion, 1u);
+    EXPECT_EQ(info.wServicePackMajor, 0u);
+
+    // The plain form ends before the service pack numbers: those are left alone.
+    OsVersionInfo plain{};
+    plain.dwOSVersionInfoSize = kOsVersionInfoSize;
+    plain.wServicePackMajor = 77;
+    ASSERT_TRUE(process.QueryVersion(plain));
+    EXPECT_EQ(plain.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    EXPECT_EQ(plain.dwMajorVersion, 5u);
+    EXPECT_EQ(plain.wServicePackMajor, 77u);
+
+    for (const std::uint32_t nSize : {0u, 147u, 155u, 157u, 1000u}) {
+        SCOPED_TRACE(nSize);
+        OsVersionInfo other{};
+        other.dwOSVersionInfoSize = nSize;
+        EXPECT_FALSE(process.QueryVersion(other));
+        EXPECT_EQ(other.dwPlatformId, 0u);
+        EXPECT_EQ(process.LastError(), static_cast<std::uint32_t>(EINVAL));
+    }
+}
+
+TEST(LinuxProcessModule, CopiesThePathAsTheSystemCallDoes) {
+    CLinuxProcessService process;
+    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    ASSERT_GT(exe.size(), 4u);
+    const auto nExe = static_cast<std::uint32_t>(exe.size());
+
+    const struct {
+        std::uint32_t nSize;
+        std::uint32_t nAnswer;
+        std::string text;  // what the buffer holds, up to its terminator
+    } cases[] = {
+        {nExe + 10, nExe, exe},
+        {nExe + 1, nExe, exe},                  // just fits
+        {nExe, nExe, exe.substr(0, nExe - 1)},  // one short: cut, and the answer says so
+        {4, 4, exe.substr(0, 3)},
+        {1, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nSize);
+        std::string buffer(c.nSize + 8, '#');
+        EXPECT_EQ(process.QueryModuleFileName(nullptr, buffer.data(), c.nSize), c.nAnswer);
+        EXPECT_EQ(std::string(buffer.c_str()), c.text);
+        // Nothing beyond the buffer it was given.
+        EXPECT_EQ(buffer.substr(c.nSize), std::string(8, '#'));
+    }
+    char chBuffer = '#';
+    EXPECT_EQ(process.QueryModuleFileName(nullptr, &chBuffer, 0), 0u);
+    EXPECT_EQ(chBuffer, '#');
+    EXPECT_EQ(process.QueryModuleFileName(nullptr, nullptr, 100), 0u);
+    EXPECT_EQ(process.PathSeparator(), '/');
+}
+
+// --- Language ---
+
+TEST(LinuxProcessLanguage, LocaleNamesGiveWindowsLanguageIds) {
+    const struct {
+        const char* pszLocale;
+        std::uint16_t wLangId;
+    } cases[] = {
+        {"zh_CN.UTF-8", 2052},
+        {"zh_TW.UTF-8", 1028},
+        {"en_US.UTF-8", 1033},
+        {"en_GB.UTF-8", 2057},
+        {"zh_HK", 3076},
+        {"zh_SG.GB2312", 4100},
+        {"zh_TW.Big5", 1028},
+        {"de_DE.UTF-8", 1031},
+        {"de_DE@euro", 1031},
+        {"de_DE.ISO-8859-15@euro", 1031},
+        {"fr_FR", 1036},
+        {"fr_CA", 3084},
+        {"es_ES", 3082},
+        {"it_IT", 1040},
+        {"ja_JP.eucJP", 1041},
+        {"ko_KR", 1042},
+        {"pt_BR", 1046},
+        {"pt_PT", 2070},
+        {"ru_RU.KOI8-R", 1049},
+        {"nl_NL", 1043},
+        {"pl_PL", 1045},
+        {"sv_SE", 1053},
+        {"en_AU", 3081},
+        {"en_IN", 16393},
+        // A language alone stands for its main country.
+        {"de", 1031},
+        {"zh", 2052},
+        {"en", 1033},
+        {"fr.UTF-8", 1036},
+        {"pt", 2070},
+        // The C library's own locale is US English.
+        {"C", 1033},
+        {"POSIX", 1033},
+        {"C.UTF-8", 1033},
+        // Spelling as some tools write it.
+        {"en-US", 1033},
+        {"EN_us", 1033},
+        // Unknown: a language or country without an id here is another language, never a guessed one.
+        {"tlh_QO", 0x0C00},
+        {"xx", 0x0C00},
+        {"en_XX", 0x0C00},
+        {"zh_XX", 0x0C00},
+        {"en_", 0x0C00},
+        {".UTF-8", 0x0C00},
+        {"@euro", 0x0C00},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszLocale);
+        EXPECT_EQ(LangIdFromLocale(c.pszLocale), c.wLangId);
+    }
+}
+
+TEST(LinuxProcessLanguage, ReadsTheFirstLocaleVariableSet) {
+    const struct {
+        std::map<std::string, std::string> env;
+        std::uint16_t wLangId;
+    } cases[] = {
+        {{{"LC_ALL", "zh_CN.UTF-8"}, {"LC_MESSAGES", "de_DE"}, {"LANG", "fr_FR"}}, 2052},
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_DE"}, {"LANG", "fr_FR"}}, 1031},
+        {{{"LC_MESSAGES", "zh_TW"}, {"LANG", "fr_FR"}}, 1028},
+        {{{"LANG", "en_US.UTF-8"}}, 1033},
+        {{{"LC_CTYPE", "de_DE"}, {"LANG", "en_GB"}}, 2057},  // other categories do not count
+        {{{"LANG", "C"}}, 1033},
+    };
+    for (const auto& c : cases) {
+        CLinuxProcessService process(FakeEnvironment(c.env));
+        EXPECT_EQ(process.SystemDefaultLangId(), c.wLangId);
+    }
+}
+
+TEST(LinuxProcessLanguage, NoLocaleVariableIsTheCLocaleAndSoUsEnglish) {
+    CLinuxProcessService process(FakeEnvironment({{"LC_ALL", ""}, {"LC_CTYPE", "de_DE"}}));
+    EXPECT_EQ(process.SystemDefaultLangId(), 1033u);
+}
+
+// --- Texts and output ---
+
+TEST(LinuxProcessText, ErrorTextsAreTheCLibrarys) {
+    CLinuxProcessService process;
+    EXPECT_EQ(process.SystemErrorText(ENOENT, 1033), std::strerror(ENOENT));
+    EXPECT_EQ(process.SystemErrorText(EACCES, 2052), std::strerror(EACCES));
+    EXPECT_EQ(process.SystemErrorText(ERROR_ALREADY_EXISTS, 1033), std::strerror(EEXIST));
+    EXPECT_FALSE(process.SystemErrorText(0xFFFFFFFFu, 1033).empty());
+}
+
+TEST(LinuxProcessText, DebugLinesGoToStandardErrorOneLineEach) {
+    CLinuxProcessService process;
+    testing::internal::CaptureStderr();
+    process.WriteDebugLine("first \xe4\xb8\xad");
+    process.WriteDebugLine("");
+    process.WriteDebugLine(nullptr);
+    process.WriteDebugLine("last");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "first \xe4\xb8\xad\n\n\nlast\n");
+}
+
+TEST(LinuxProcessMessageBox, IconsFollowTheStyle) {
+    const struct {
+        std::uint32_t uStyle;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {MB_OK, QMessageBox::NoIcon},
+        {MB_OK | MB_ICONINFORMATION, QMessageBox::Information},
+        {0x10, QMessageBox::Critical},
+        {0x20, QMessageBox::Question},
+        {0x30, QMessageBox::Warning},
+        {0x41, QMessageBox::Information},  // the button bits do not change the icon
+        {0x1030, QMessageBox::Warning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uStyle);
+        EXPECT_EQ(MessageBoxIconFor(c.uStyle), c.icon);
+    }
+}
+
+TEST(LinuxProcessMessageBox, ShowsCaptionTextAndIconUntilClosed) {
+    QtTestApp();
+    CLinuxProcessService process;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool bWasModal = false;
+    // Looks for the open box from inside its own loop, notes what it shows and presses OK.
+    QTimer poller;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QObject::connect(&poller, &QTimer::timeout, [&] {
+        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (pBox == nullptr) {
+            if (std::chrono::steady_clock::now() > deadline) QApplication::closeAllWindows();
+            return;
+        }
+        poller.stop();
+        title = pBox->windowTitle();
+        text = pBox->text();
+        icon = pBox->icon();
+        bWasModal = pBox->isModal();
+        pBox->button(QMessageBox::Ok)->click();
+    });
+    poller.start(5);
+
+    EXPECT_EQ(process.ShowMessageBox(nullptr, "Keine Verbindung \xe2\x80\x93 \xe4\xb8\xad", "Error",
+                                     MB_OK | MB_ICONINFORMATION),
+              1);
+    EXPECT_EQ(title, QStringLiteral("Error"));
+    EXPECT_EQ(text, QString::fromUtf8("Keine Verbindung \xe2\x80\x93 \xe4\xb8\xad"));
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_TRUE(bWasModal);
+}
+
+// --- Power notices ---
+
+TEST(LogindPowerNotice, SleepAndWakeBecomePowerBroadcasts) {
+    EXPECT_EQ(PowerNoticeForSleep(true), PBT_APMSUSPEND);
+    EXPECT_EQ(PowerNoticeForSleep(false), PBT_APMRESUMESUSPEND);
+
+    FakeCallLog log;
+    FakeWindow window(log);
+    ShellState state;
+    EXPECT_FALSE(PostSleepNotice(window, state, true));  // no window yet: nothing to tell
+    EXPECT_TRUE(window.Posted().empty());
+
+    state.m_hMainWnd = kFakeMainWindow;
+    EXPECT_TRUE(PostSleepNotice(window, state, true));
+    EXPECT_TRUE(PostSleepNotice(window, state, false));
+    const std::vector<MessageRecord> posted = window.Posted();
+    ASSERT_EQ(posted.size(), 2u);
+    for (const MessageRecord& rec : posted) {
+        EXPECT_EQ(rec.hWnd, kFakeMainWindow);
+        EXPECT_EQ(rec.msg, WM_POWERBROADCAST);
+        EXPECT_EQ(rec.lParam, 0);
+    }
+    EXPECT_EQ(posted[0].wParam, PBT_APMSUSPEND);
+    EXPECT_EQ(posted[1].wParam, PBT_APMRESUMESUSPEND);
+
+    window.bFailPost = true;
+    EXPECT_FALSE(PostSleepNotice(window, state, true));
+}

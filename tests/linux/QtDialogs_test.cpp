@@ -1,0 +1,820 @@
+// The Qt dialog host on the offscreen platform: dialogs built from their templates, the messages their
+// procedure gets, the controls it works, the typing limit, and the label dialog of the core run in it.
+
+#include "platform/linux/QtDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "labels/ConfigDialog.h"
+#include "labels/LabelTable.h"
+#include "platform/Messages.h"
+#include "platform/linux/MainWidget.h"
+#include "shell/resources/ResourceIds.h"
+#include "shell/resources/ResourceInventory.h"
+#include "tests/fakes/FakePlatform.h"
+#include "tests/linux/QtTestApp.h"
+
+namespace {
+
+constexpr int kDeadlineMs = 5000;
+
+// --- Driving widgets ---
+
+void SendKey(QWidget& widget, int nKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, nKey, modifiers, text);
+    QCoreApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, nKey, modifiers, text);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+// Types text one character at a time, as a keyboard or an input method delivers it.
+void Type(QWidget& widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        SendKey(widget, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+        i += n - 1;
+    }
+}
+
+QString Repeat(const char* pszUtf8, int n) { return QString::fromUtf8(pszUtf8).repeated(n); }
+
+// Acts on the modal dialog of type T once it is open, from inside its event loop. Should none open, or
+// the one acted on stay open past the deadline, the test fails and the dialog is closed so it ends.
+template <typename T>
+class WhenOpen {
+   public:
+    explicit WhenOpen(std::function<void(T&)> act) : m_act(std::move(act)) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    bool Acted() const { return m_bActed; }
+
+   private:
+    void Poll() {
+        if (!m_bActed) {
+            auto* pDialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (pDialog != nullptr && pDialog->isVisible()) {
+                m_bActed = true;
+                m_pDialog = pDialog;
+                m_act(*pDialog);
+            } else if (m_clock.hasExpired(kDeadlineMs)) {
+                m_timer.stop();
+            }
+            return;
+        }
+        if (m_pDialog.isNull() || !m_pDialog->isVisible()) {
+            m_timer.stop();
+        } else if (m_clock.hasExpired(kDeadlineMs)) {
+            ADD_FAILURE() << "the dialog stayed open";
+            m_timer.stop();
+            static_cast<QDialog*>(m_pDialog.data())->done(0);
+        }
+    }
+
+    std::function<void(T&)> m_act;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    bool m_bActed = false;
+    QPointer<T> m_pDialog;
+};
+
+// A control of the dialog by its name; a dialog without it cannot be driven any further.
+template <typename W>
+W& Control(QDialog& dialog, const char* pszName) {
+    W* pWidget = dialog.findChild<W*>(QString::fromLatin1(pszName));
+    if (pWidget == nullptr) {
+        std::fprintf(stderr, "the dialog has no control %s\n", pszName);
+        std::abort();
+    }
+    return *pWidget;
+}
+
+QDialog& DialogOf(const IDialogControls& controls) {
+    return *static_cast<QDialog*>(reinterpret_cast<QWidget*>(controls.DialogWindow()));
+}
+
+// --- A procedure that records what it gets ---
+
+struct Seen {
+    MsgId uMsg;
+    int nId;
+    int nCode;
+    LParam lParam;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    return os << "{0x" << std::hex << s.uMsg << std::dec << " " << s.nId << " " << s.nCode << " " << s.lParam
+              << "}";
+}
+
+constexpr Seen Init{WM_INITDIALOG, 0, 0, 0};
+constexpr Seen Command(int nId, int nCode = 0) { return Seen{WM_COMMAND, nId, nCode, 0}; }
+
+class RecordingProc : public IDialogProcedure {
+   public:
+    std::vector<Seen> seen;
+    std::function<void(IDialogControls&)> onInit;
+    std::function<void(IDialogControls&, int nId, int nCode)> onCommand;
+    std::map<int, std::intptr_t> endOn;  // command id -> the result to end the dialog with
+
+    std::intptr_t DialogProc(IDialogControls& controls, MsgId uMsg, WParam wParam, LParam lParam) override {
+        const bool bCommand = uMsg == WM_COMMAND;
+        seen.push_back({uMsg, bCommand ? LowWord(wParam) : 0, bCommand ? HighWord(wParam) : 0, lParam});
+        if (uMsg == WM_INITDIALOG && onInit) onInit(controls);
+        if (!bCommand) return 1;
+        if (onCommand) onCommand(controls, LowWord(wParam), HighWord(wParam));
+        const auto it = endOn.find(LowWord(wParam));
+        if (it != endOn.end()) controls.EndDialog(it->second);
+        return 1;
+    }
+};
+
+struct QtApp {
+    QtApp() { QtTestApp(); }
+};
+
+struct QtDialogHost : QtApp, testing::Test {
+    CQtDialogService service;
+    RecordingProc proc;
+
+    std::intptr_t Run(int nTemplateId = IDD_CONFIG_EN, WindowHandle hOwner = nullptr) {
+        return service.RunModalDialog(nullptr, nTemplateId, hOwner, proc);
+    }
+    // Runs the dialog with onInit doing its work and ending it there.
+    void RunInInit(const std::function<void(IDialogControls&)>& work, int nTemplateId = IDD_CONFIG_EN) {
+        proc.onInit = [&](IDialogControls& controls) {
+            work(controls);
+            controls.EndDialog(0);
+        };
+        Run(nTemplateId);
+        proc.onInit = nullptr;
+    }
+};
+
+// --- The dialog built from its template ---
+
+// The dialog units of a font: the average width of the Latin letters, rounded, and the line height.
+struct Units {
+    explicit Units(const QFont& font) {
+        const QFontMetrics metrics(font);
+        cx = (metrics.horizontalAdvance(
+                  QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                  26 +
+              1) /
+             2;
+        cy = metrics.height();
+    }
+    int X(int n) const { return (n * cx + 2) / 4; }
+    int Y(int n) const { return (n * cy + 4) / 8; }
+    int cx = 0;
+    int cy = 0;
+};
+
+void ExpectControlAsTemplate(QDialog& dialog, const DialogControlResource& control, const Units& u) {
+    SCOPED_TRACE(control.pszName != nullptr ? control.pszName : "group box");
+    const QString text = QString::fromUtf8(control.pszText);
+    QWidget* pWidget = nullptr;
+    switch (control.kind) {
+        case ControlKind::DefPushButton:
+        case ControlKind::PushButton: {
+            auto& button = Control<QPushButton>(dialog, control.pszName);
+            EXPECT_EQ(button.text(), text);
+            EXPECT_EQ(button.isDefault(), control.kind == ControlKind::DefPushButton);
+            pWidget = &button;
+            break;
+        }
+        case ControlKind::Edit:
+            pWidget = &Control<QLineEdit>(dialog, control.pszName);
+            break;
+        case ControlKind::DropDownList: {
+            auto& combo = Control<QComboBox>(dialog, control.pszName);
+            EXPECT_FALSE(combo.isEditable());
+            // The closed box is shorter than the template's height, which includes the dropped list.
+            EXPECT_LT(combo.height(), u.Y(control.cy));
+            EXPECT_GT(combo.height(), 0);
+            EXPECT_GE(combo.maxVisibleItems(), 1);
+            EXPECT_EQ(combo.geometry().topLeft(), QPoint(u.X(control.x), u.Y(control.y)));
+            EXPECT_EQ(combo.width(), u.X(control.cx));
+            return;
+        }
+        case ControlKind::GroupBox: {
+            const QList<QGroupBox*> groups = dialog.findChildren<QGroupBox*>();
+            ASSERT_EQ(groups.size(), 1);
+            EXPECT_EQ(groups[0]->title(), text);
+            EXPECT_TRUE(groups[0]->testAttribute(Qt::WA_TransparentForMouseEvents));
+            pWidget = groups[0];
+            break;
+        }
+    }
+    EXPECT_EQ(pWidget->geometry(), QRect(u.X(control.x), u.Y(control.y), u.X(control.cx), u.Y(control.cy)));
+}
+
+TEST_F(QtDialogHost, BuildsEachTemplateWithItsTitleFontSizeAndControlsInPlace) {
+    for (const DialogResource& resource : DialogResources()) {
+        SCOPED_TRACE(resource.pszName);
+        RunInInit(
+            [&](IDialogControls& controls) {
+                QDialog& dialog = DialogOf(controls);
+                EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(resource.pszTitle));
+                EXPECT_EQ(dialog.font().family(), QString::fromUtf8(resource.pszFontFace));
+                EXPECT_EQ(dialog.font().pointSize(), resource.nFontPoints);
+                const Units u(dialog.font());
+                ASSERT_GT(u.cx, 0);
+                EXPECT_EQ(dialog.size(), QSize(u.X(resource.cx), u.Y(resource.cy)));
+                EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+                for (const DialogControlResource& control : resource.controls)
+                    ExpectControlAsTemplate(dialog, control, u);
+            },
+            resource.nId);
+    }
+}
+
+TEST_F(QtDialogHost, TabOrderIsTemplateOrderAndPassesOverTheGroupBox) {
+    for (const DialogResource& resource : DialogResources()) {
+        SCOPED_TRACE(resource.pszName);
+        RunInInit(
+            [&](IDialogControls& controls) {
+                QDialog& dialog = DialogOf(controls);
+                std::vector<QString> expected;
+                for (const DialogControlResource& control : resource.controls)
+                    if (control.kind != ControlKind::GroupBox) expected.push_back(control.pszName);
+                QWidget* pFirst = dialog.findChild<QWidget*>(expected.front());
+                ASSERT_NE(pFirst, nullptr);
+                std::vector<QString> chain;
+                QWidget* p = pFirst;
+                do {
+                    if (p->focusPolicy() & Qt::TabFocus) chain.push_back(p->objectName());
+                    p = p->nextInFocusChain();
+                } while (p != pFirst && chain.size() <= expected.size());
+                EXPECT_EQ(chain, expected);
+            },
+            resource.nId);
+    }
+}
+
+TEST_F(QtDialogHost, AnUnknownTemplateGivesMinusOneAndSendsNothing) {
+    EXPECT_EQ(Run(4242), -1);
+    EXPECT_TRUE(proc.seen.empty());
+}
+
+// --- Messages ---
+
+TEST_F(QtDialogHost, SendsInitBeforeShowingThenButtonClicksAndReturnsTheEndResult) {
+    bool bVisibleAtInit = true;
+    proc.onInit = [&](IDialogControls& controls) { bVisibleAtInit = DialogOf(controls).isVisible(); };
+    proc.endOn[IDC_CONFIG_OK] = 7;
+    WhenOpen<QDialog> user([](QDialog& dialog) {
+        for (const char* pszName :
+             {"IDC_LABEL_MODIFY", "IDC_LABEL_FONT", "IDC_CONFIG_CANCEL", "IDC_CONFIG_OK"})
+            Control<QPushButton>(dialog, pszName).click();
+    });
+    proc.onCommand = [](IDialogControls& controls, int nId, int) {
+        // The Font button of this procedure opens nothing; the others leave the dialog open.
+        if (nId != IDC_CONFIG_OK) {
+            EXPECT_TRUE(DialogOf(controls).isVisible());
+        }
+    };
+    EXPECT_EQ(Run(), 7);
+    EXPECT_TRUE(user.Acted());
+    EXPECT_FALSE(bVisibleAtInit);
+    const std::vector<Seen> expected = {Init, Command(IDC_LABEL_MODIFY), Command(IDC_LABEL_FONT),
+                                        Command(IDC_CONFIG_CANCEL), Command(IDC_CONFIG_OK)};
+    EXPECT_EQ(proc.seen, expected);
+}
+
+TEST_F(QtDialogHost, EscapeAndTheCloseBoxAskForCancelAndTheDialogStaysUntilEnded) {
+    int nCancels = 0;
+    proc.onCommand = [&](IDialogControls& controls, int nId, int) {
+        if (nId == IDCANCEL && ++nCancels == 2) controls.EndDialog(3);
+    };
+    bool bOpenAfterEscape = false;
+    WhenOpen<QDialog> user([&](QDialog& dialog) {
+        SendKey(dialog, Qt::Key_Escape);
+        bOpenAfterEscape = dialog.isVisible();
+        dialog.close();
+    });
+    EXPECT_EQ(Run(), 3);
+    EXPECT_TRUE(bOpenAfterEscape);
+    EXPECT_EQ(proc.seen, (std::vector<Seen>{Init, Command(IDCANCEL), Command(IDCANCEL)}));
+}
+
+TEST_F(QtDialogHost, EnterInTheEditBoxClicksTheDefaultButton) {
+    for (const DialogResource& resource : DialogResources()) {
+        SCOPED_TRACE(resource.pszName);
+        proc.seen.clear();
+        proc.endOn = {{IDC_CONFIG_OK, 1}};
+        WhenOpen<QDialog> user(
+            [](QDialog& dialog) { SendKey(Control<QLineEdit>(dialog, "IDC_LABEL_EDIT"), Qt::Key_Return); });
+        EXPECT_EQ(Run(resource.nId), 1);
+        EXPECT_EQ(proc.seen, (std::vector<Seen>{Init, Command(IDC_CONFIG_OK)}));
+    }
+}
+
+TEST_F(QtDialogHost, OnlyTheUsersSelectionChangesAreNotified) {
+    int nSelAtNotice = -2;
+    proc.onInit = [](IDialogControls& controls) {
+        for (const char* psz : {"one", "two", "three"}) controls.AddString(psz);
+        controls.SetCurSel(0);
+    };
+    proc.onCommand = [&](IDialogControls& controls, int nId, int nCode) {
+        if (nId == IDC_LABEL_COMBO && nCode == CBN_SELCHANGE) nSelAtNotice = controls.GetCurSel();
+        if (nId == IDC_LABEL_MODIFY) {
+            // The procedure's own changes, the current item's removal among them.
+            controls.SetCurSel(2);
+            controls.DeleteString(2);
+            controls.InsertString(0, "zero");
+            controls.SetCurSel(-1);
+        }
+    };
+    proc.endOn[IDC_CONFIG_OK] = 0;
+    WhenOpen<QDialog> user([](QDialog& dialog) {
+        SendKey(Control<QComboBox>(dialog, "IDC_LABEL_COMBO"), Qt::Key_Down);
+        Control<QPushButton>(dialog, "IDC_LABEL_MODIFY").click();
+        Control<QPushButton>(dialog, "IDC_CONFIG_OK").click();
+    });
+    Run();
+    EXPECT_EQ(nSelAtNotice, 1);
+    EXPECT_EQ(proc.seen, (std::vector<Seen>{Init, Command(IDC_LABEL_COMBO, CBN_SELCHANGE),
+                                            Command(IDC_LABEL_MODIFY), Command(IDC_CONFIG_OK)}));
+}
+
+TEST_F(QtDialogHost, ADialogEndedWhileItInitialisesIsNeverShown) {
+    proc.onInit = [](IDialogControls& controls) { controls.EndDialog(5); };
+    // Were it shown, nothing here would close it: the deadline would, and fail the test.
+    WhenOpen<QDialog> watcher([](QDialog& dialog) {
+        ADD_FAILURE() << "shown";
+        dialog.done(0);
+    });
+    EXPECT_EQ(Run(), 5);
+    EXPECT_FALSE(watcher.Acted());
+    EXPECT_EQ(proc.seen, std::vector<Seen>{Init});
+}
+
+TEST_F(QtDialogHost, TheDialogsHandleIsKnownWhileItIsOpenOnly) {
+    WindowHandle hDialog = nullptr;
+    RunInInit([&](IDialogControls& controls) {
+        hDialog = controls.DialogWindow();
+        EXPECT_EQ(CQtDialogService::OpenDialogWidget(hDialog), &DialogOf(controls));
+    });
+    ASSERT_NE(hDialog, nullptr);
+    EXPECT_EQ(CQtDialogService::OpenDialogWidget(hDialog), nullptr);
+    EXPECT_EQ(CQtDialogService::OpenDialogWidget(nullptr), nullptr);
+}
+
+// --- Owner ---
+
+class QuietWindowProc : public IWindowProcedure {
+   public:
+    std::vector<MsgId> seen;
+    WndResult MainWndProc(WindowHandle, MsgId uMsg, WParam, LParam) override {
+        seen.push_back(uMsg);
+        return WndResult{0, false};
+    }
+};
+
+TEST_F(QtDialogHost, IsModalOverTheMainWindowAndLetsItsMessagesThrough) {
+    QuietWindowProc windowProc;
+    CMainWidget main(windowProc);
+    bool bDelivered = false;
+    WhenOpen<QDialog> user([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), &main);
+        EXPECT_NE(dialog.windowModality(), Qt::NonModal);
+        QCoreApplication::postEvent(&main, new CWindowMessageEvent(WM_USER + 5, 0, 0));
+        QElapsedTimer clock;
+        clock.start();
+        while (!bDelivered && !clock.hasExpired(kDeadlineMs)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            for (MsgId uMsg : windowProc.seen) bDelivered = bDelivered || uMsg == WM_USER + 5;
+        }
+        Control<QPushButton>(dialog, "IDC_CONFIG_OK").click();
+    });
+    proc.endOn[IDC_CONFIG_OK] = 0;
+    Run(IDD_CONFIG_EN, main.Handle());
+    EXPECT_TRUE(user.Acted());
+    EXPECT_TRUE(bDelivered);
+}
+
+TEST_F(QtDialogHost, AHandleThatIsNoMainWindowGivesNoOwner) {
+    RunInInit([](IDialogControls& controls) { EXPECT_EQ(DialogOf(controls).parentWidget(), nullptr); });
+    const auto hForeign = reinterpret_cast<WindowHandle>(std::uintptr_t{0x1234});
+    proc.onInit = [](IDialogControls& controls) {
+        EXPECT_EQ(DialogOf(controls).parentWidget(), nullptr);
+        controls.EndDialog(0);
+    };
+    Run(IDD_CONFIG_EN, hForeign);
+    EXPECT_EQ(proc.seen.size(), 2u);
+}
+
+TEST_F(QtDialogHost, AnOwnerClosedUnderTheDialogEndsItWithoutResult) {
+    QuietWindowProc windowProc;
+    auto* pMain = new CMainWidget(windowProc);
+    WhenOpen<QDialog> user([&](QDialog&) { delete pMain; });
+    EXPECT_EQ(Run(IDD_CONFIG_EN, pMain->Handle()), 0);
+    EXPECT_TRUE(user.Acted());
+    EXPECT_EQ(proc.seen, std::vector<Seen>{Init});
+}
+
+// --- Controls ---
+
+TEST_F(QtDialogHost, TheListFollowsTheComboBoxRules) {
+    using Items = std::vector<std::string>;
+    struct Step {
+        const char* pszWhat;
+        std::function<void(IDialogControls&)> act;
+        Items items;
+        int nSel;
+    };
+    const std::vector<Step> steps = {
+        {"add three",
+         [](IDialogControls& c) {
+             for (const char* psz : {"a", "b", "c"}) c.AddString(psz);
+         },
+         {"a", "b", "c"},
+         0},
+        {"insert inside", [](IDialogControls& c) { c.InsertString(1, "x"); }, {"a", "x", "b", "c"}, 0},
+        {"insert at -1 adds at the end",
+         [](IDialogControls& c) { c.InsertString(-1, "z"); },
+         {"a", "x", "b", "c", "z"},
+         0},
+        {"insert at the end",
+         [](IDialogControls& c) { c.InsertString(5, "end"); },
+         {"a", "x", "b", "c", "z", "end"},
+         0},
+        {"insert past the end adds nothing",
+         [](IDialogControls& c) { c.InsertString(9, "no"); },
+         {"a", "x", "b", "c", "z", "end"},
+         0},
+        {"select", [](IDialogControls& c) { c.SetCurSel(2); }, {"a", "x", "b", "c", "z", "end"}, 2},
+        {"delete outside the list",
+         [](IDialogControls& c) {
+             c.DeleteString(6);
+             c.DeleteString(-1);
+         },
+         {"a", "x", "b", "c", "z", "end"},
+         2},
+        {"delete", [](IDialogControls& c) { c.DeleteString(0); }, {"x", "b", "c", "z", "end"}, 1},
+        {"select no item", [](IDialogControls& c) { c.SetCurSel(99); }, {"x", "b", "c", "z", "end"}, -1},
+        {"UTF-8", [](IDialogControls& c) { c.AddString("标签"); }, {"x", "b", "c", "z", "end", "标签"}, -1},
+    };
+    RunInInit([&](IDialogControls& controls) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.pszWhat);
+            step.act(controls);
+            Items items;
+            for (int i = 0; i < static_cast<int>(step.items.size()) + 1; ++i)
+                items.push_back(controls.GetItemText(i));
+            Items expected = step.items;
+            expected.push_back("");  // past the end
+            EXPECT_EQ(items, expected);
+            EXPECT_EQ(controls.GetCurSel(), step.nSel);
+            EXPECT_EQ(Control<QComboBox>(DialogOf(controls), "IDC_LABEL_COMBO").count(),
+                      static_cast<int>(step.items.size()));
+        }
+        EXPECT_EQ(controls.GetItemText(-1), "");
+    });
+    EXPECT_EQ(proc.seen, std::vector<Seen>{Init});  // none of it was the user's
+}
+
+TEST_F(QtDialogHost, GetTextGivesAtMost259BytesOfWholeCharacters) {
+    struct Case {
+        const char* pszWhat;
+        std::string text;
+        std::string expected;
+    };
+    const auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"short", "short", "short"},
+        {"empty", "", ""},
+        {"259 bytes", std::string(259, 'a'), std::string(259, 'a')},
+        {"300 ASCII", std::string(300, 'a'), std::string(259, 'a')},
+        {"three-byte characters", repeat("遥", 100), repeat("遥", 86)},
+        {"one ASCII then three-byte", "a" + repeat("遥", 100), "a" + repeat("遥", 86)},
+        {"two ASCII then three-byte", "ab" + repeat("遥", 100), "ab" + repeat("遥", 85)},
+        {"two-byte characters", repeat("é", 200), repeat("é", 129)},
+        {"four-byte characters", repeat("😀", 70), repeat("😀", 64)},
+    };
+    RunInInit([&](IDialogControls& controls) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.pszWhat);
+            controls.SetText(c.text.c_str());
+            EXPECT_EQ(controls.GetText(), c.expected);
+            // The box itself keeps the whole text.
+            EXPECT_EQ(Control<QLineEdit>(DialogOf(controls), "IDC_LABEL_EDIT").text().toStdString(), c.text);
+        }
+    });
+}
+
+TEST_F(QtDialogHost, CurrentFontIsTheDialogsFontByTheFaceDrawn) {
+    RunInInit([](IDialogControls& controls) {
+        const QFont font = DialogOf(controls).font();
+        const LogFont lf = controls.CurrentFont();
+        EXPECT_EQ(QString::fromUtf8(lf.lfFaceName), QFontInfo(font).family());
+        EXPECT_EQ(lf.lfHeight, -QFontInfo(font).pixelSize());
+    });
+}
+
+TEST_F(QtDialogHost, LimitTextLimitsTypingInTheDialogsEditBox) {
+    proc.onInit = [](IDialogControls& controls) {
+        controls.SetText("");
+        controls.LimitText(40);
+    };
+    proc.endOn[IDC_CONFIG_OK] = 0;
+    QString typed;
+    WhenOpen<QDialog> user([&](QDialog& dialog) {
+        auto& edit = Control<QLineEdit>(dialog, "IDC_LABEL_EDIT");
+        Type(edit, Repeat("a", 45));
+        typed = edit.text();
+        Control<QPushButton>(dialog, "IDC_CONFIG_OK").click();
+    });
+    Run();
+    EXPECT_EQ(typed, Repeat("a", 40));
+}
+
+// --- The typing limit alone ---
+
+int Width(const char* pszUtf8) { return TypedWidth(QString::fromUtf8(pszUtf8)); }
+
+TEST(TypedWidth, CountsWideAndFullwidthCharactersTwice) {
+    struct Case {
+        const char* pszText;
+        int nWidth;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"abc", 3}, Case{"中文", 4}, Case{"a中b", 4}, Case{"한글", 4},
+                          Case{"かな", 4}, Case{"ＡＢ", 4}, Case{"ｱｲ", 2}, Case{"、。", 4}, Case{"\u3000", 2},
+                          Case{"é", 1}, Case{"αβ", 2}, Case{"😀", 2}, Case{"𠀀", 2}, Case{"€", 1}}) {
+        EXPECT_EQ(Width(c.pszText), c.nWidth) << c.pszText;
+    }
+}
+
+TEST(TypedWidth, AnUnpairedSurrogateCountsOnce) {
+    QString text;
+    text.append(QChar(0xD800));
+    text.append(QLatin1Char('a'));
+    EXPECT_EQ(TypedWidth(text), 2);
+}
+
+struct TypingLimit : QtApp, testing::Test {
+    QLineEdit edit;
+    CTypingLimitValidator* pLimit = new CTypingLimitValidator(edit, 40);
+};
+
+TEST_F(TypingLimit, RefusesWhatWouldPassTheLimit) {
+    struct Case {
+        const char* pszWhat;
+        int nLimit;
+        QString typed;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", 40, Repeat("a", 45), Repeat("a", 40)},
+        {"CJK counts two", 40, Repeat("中", 25), Repeat("中", 20)},
+        {"a wide character needs two cells", 40, Repeat("a", 39) + Repeat("中", 1) + "b",
+         Repeat("a", 39) + "b"},
+        {"fullwidth Latin counts two", 4, Repeat("Ａ", 3), Repeat("Ａ", 2)},
+        {"halfwidth katakana counts one", 4, Repeat("ｱ", 5), Repeat("ｱ", 4)},
+        {"a surrogate pair counts once", 3, Repeat("😀", 2), Repeat("😀", 1)},
+        {"no limit", 0, Repeat("a", 300), Repeat("a", 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        pLimit->SetLimit(c.nLimit);
+        pLimit->Accept(QString());
+        Type(edit, c.typed);
+        EXPECT_EQ(edit.text(), c.expected);
+    }
+}
+
+TEST_F(TypingLimit, APastedTextThatWouldPassTheLimitIsRefusedWhole) {
+    pLimit->Accept(Repeat("a", 30));
+    edit.insert(Repeat("b", 11));
+    EXPECT_EQ(edit.text(), Repeat("a", 30));
+    edit.insert(Repeat("b", 10));
+    EXPECT_EQ(edit.text(), Repeat("a", 30) + Repeat("b", 10));
+}
+
+TEST_F(TypingLimit, ALongerTextFromTheProgramStaysWholeAndMayOnlyShrink) {
+    const QString strLong = Repeat("x", 60);
+    pLimit->Accept(strLong);
+    EXPECT_EQ(edit.text(), strLong);
+    Type(edit, "y");
+    EXPECT_EQ(edit.text(), strLong);
+    SendKey(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), Repeat("x", 59));
+    // Undoing the deletion would lengthen it again; then typing must still be refused.
+    SendKey(edit, Qt::Key_Z, Qt::ControlModifier);
+    Type(edit, "yyy");
+    EXPECT_LE(TypedWidth(edit.text()), 59);
+    EXPECT_FALSE(edit.text().contains(QLatin1Char('y')));
+}
+
+TEST_F(TypingLimit, ARefusedKeyLeavesTheCursorWhereItWas) {
+    pLimit->Accept(Repeat("a", 40));
+    edit.setCursorPosition(10);
+    Type(edit, "b");
+    EXPECT_EQ(edit.text(), Repeat("a", 40));
+    EXPECT_EQ(edit.cursorPosition(), 10);
+    SendKey(edit, Qt::Key_Delete);
+    Type(edit, "b");
+    EXPECT_EQ(edit.text(), Repeat("a", 10) + "b" + Repeat("a", 29));
+}
+
+// --- The label dialog of the core in the host ---
+
+constexpr const char* kIni = "C:\\Program Files\\VokRM\\LqRemote.ini";
+constexpr const char* kSection = "Info3";  // the fake's language, 1033
+
+std::string Label(int i) { return "label " + std::to_string(i); }
+
+struct LabelDialogInHost : QtApp, testing::Test {
+    FakePlatform fp;
+    CLabelTable table;
+    WindowHandle hConfigDlg = nullptr;
+    ModuleHandle hInstance = nullptr;
+    CConfigDialog dialog{fp.platform, table, hConfigDlg, hInstance};
+    CQtDialogService service;
+
+    LabelDialogInHost() {
+        for (int i = 0; i < kLabelCount; ++i) std::strcpy(table.szText[i], Label(i).c_str());
+    }
+    std::intptr_t Run(int nTemplateId = IDD_CONFIG_EN) {
+        return service.RunModalDialog(nullptr, nTemplateId, nullptr, dialog);
+    }
+    std::vector<std::string> TableLabels() const {
+        return {std::begin(table.szText), std::end(table.szText)};
+    }
+};
+
+std::vector<std::string> ItemsOf(const QComboBox& combo) {
+    std::vector<std::string> items;
+    for (int i = 0; i < combo.count(); ++i) items.push_back(combo.itemText(i).toStdString());
+    return items;
+}
+
+// The user clears the edit box and types text.
+void Retype(QLineEdit& edit, const QString& text) {
+    SendKey(edit, Qt::Key_A, Qt::ControlModifier);
+    SendKey(edit, Qt::Key_Backspace);
+    Type(edit, text);
+}
+
+TEST_F(LabelDialogInHost, OpensOnTheLabelsAndSavesAModifiedOneOnOk) {
+    std::vector<std::string> itemsAtOpen;
+    QString shownAfterSelect;
+    bool bKnownWhileOpen = false;
+    std::vector<std::string> itemsAfterModify;
+    WhenOpen<QDialog> user([&](QDialog& d) {
+        auto& combo = Control<QComboBox>(d, "IDC_LABEL_COMBO");
+        auto& edit = Control<QLineEdit>(d, "IDC_LABEL_EDIT");
+        itemsAtOpen = ItemsOf(combo);
+        EXPECT_EQ(combo.currentIndex(), 0);
+        EXPECT_EQ(edit.text().toStdString(), Label(0));
+        bKnownWhileOpen = CQtDialogService::OpenDialogWidget(hConfigDlg) == &d;
+        for (int i = 0; i < 3; ++i) SendKey(combo, Qt::Key_Down);
+        shownAfterSelect = edit.text();
+        Retype(edit, QStringLiteral("renamed"));
+        Control<QPushButton>(d, "IDC_LABEL_MODIFY").click();
+        itemsAfterModify = ItemsOf(combo);
+        EXPECT_EQ(combo.currentIndex(), 3);
+        Control<QPushButton>(d, "IDC_CONFIG_OK").click();
+    });
+    EXPECT_EQ(Run(), 0);
+    ASSERT_TRUE(user.Acted());
+    std::vector<std::string> labels;
+    for (int i = 0; i < kLabelCount; ++i) labels.push_back(Label(i));
+    EXPECT_EQ(itemsAtOpen, labels);
+    EXPECT_TRUE(bKnownWhileOpen);
+    EXPECT_EQ(shownAfterSelect.toStdString(), Label(3));
+    labels[3] = "renamed";
+    EXPECT_EQ(itemsAfterModify, labels);
+    EXPECT_EQ(TableLabels(), labels);
+    EXPECT_EQ(fp.profile.Get(kIni, kSection, "DrawText3"), "renamed");
+    EXPECT_EQ(fp.profile.Get(kIni, kSection, "DrawText4"), Label(4));
+    EXPECT_EQ(hConfigDlg, nullptr);
+}
+
+TEST_F(LabelDialogInHost, EscapeDropsTheChangesAndWritesNothing) {
+    WhenOpen<QDialog> user([&](QDialog& d) {
+        Retype(Control<QLineEdit>(d, "IDC_LABEL_EDIT"), QStringLiteral("dropped"));
+        Control<QPushButton>(d, "IDC_LABEL_MODIFY").click();
+        SendKey(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Run(), 0);
+    ASSERT_TRUE(user.Acted());
+    EXPECT_EQ(TableLabels()[0], Label(0));
+    EXPECT_TRUE(fp.LogMatching("WriteValue").empty());
+    EXPECT_EQ(hConfigDlg, nullptr);
+}
+
+TEST_F(LabelDialogInHost, TypingIsLimitedTo40CellsInEveryLanguage) {
+    struct Case {
+        int nTemplateId;
+        QString typed;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {IDD_CONFIG_EN, Repeat("a", 45), Repeat("a", 40)},
+        {IDD_CONFIG_ZH_CN, Repeat("中", 25), Repeat("中", 20)},
+        {IDD_CONFIG_ZH_TW, Repeat("a", 38) + Repeat("體", 2), Repeat("a", 38) + Repeat("體", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nTemplateId);
+        QString text;
+        WhenOpen<QDialog> user([&](QDialog& d) {
+            auto& edit = Control<QLineEdit>(d, "IDC_LABEL_EDIT");
+            Retype(edit, c.typed);
+            text = edit.text();
+            SendKey(d, Qt::Key_Escape);
+        });
+        Run(c.nTemplateId);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST_F(LabelDialogInHost, ALabelLongerThanTheLimitIsShownWholeAndKeptByModify) {
+    const std::string strLong(60, 'x');
+    std::strcpy(table.szText[0], strLong.c_str());
+    std::string shown;
+    std::string itemAfterModify;
+    WhenOpen<QDialog> user([&](QDialog& d) {
+        auto& edit = Control<QLineEdit>(d, "IDC_LABEL_EDIT");
+        shown = edit.text().toStdString();
+        Type(edit, QStringLiteral("more"));
+        Control<QPushButton>(d, "IDC_LABEL_MODIFY").click();
+        itemAfterModify = Control<QComboBox>(d, "IDC_LABEL_COMBO").itemText(0).toStdString();
+        Control<QPushButton>(d, "IDC_CONFIG_OK").click();
+    });
+    Run();
+    EXPECT_EQ(shown, strLong);
+    EXPECT_EQ(itemAfterModify, strLong);
+    EXPECT_EQ(std::string(table.szText[0]), strLong);
+}
+
+TEST_F(LabelDialogInHost, TheFontChosenIsTheTablesAfterOkAndNothingAfterACancelledChooser) {
+    struct Case {
+        const char* pszWhat;
+        bool bConfirm;
+    };
+    const QFont chosen(QStringLiteral("DejaVu Serif"), 20);
+    for (const Case& c : {Case{"cancelled", false}, Case{"confirmed", true}}) {
+        SCOPED_TRACE(c.pszWhat);
+        QString startFamily;
+        WhenOpen<QDialog> user([&](QDialog& d) {
+            WhenOpen<QFontDialog> chooser([&](QFontDialog& fontDialog) {
+                startFamily = fontDialog.currentFont().family();
+                fontDialog.setCurrentFont(chosen);
+                if (c.bConfirm) {
+                    fontDialog.accept();
+                } else {
+                    fontDialog.reject();
+                }
+            });
+            Control<QPushButton>(d, "IDC_LABEL_FONT").click();
+            EXPECT_TRUE(chooser.Acted());
+            Control<QPushButton>(d, "IDC_CONFIG_OK").click();
+        });
+        Run();
+        // Without a font of its own the chooser opens on the dialog's.
+        EXPECT_EQ(startFamily, QFontInfo(QFont(QStringLiteral("System"), 10)).family());
+        ASSERT_EQ(table.hFont != nullptr, c.bConfirm);
+        if (!c.bConfirm) continue;
+        const LogFont* pFont = fp.text.FontOf(table.hFont);
+        ASSERT_NE(pFont, nullptr);
+        EXPECT_STREQ(pFont->lfFaceName, "DejaVu Serif");
+        EXPECT_LT(pFont->lfHeight, 0);
+        EXPECT_TRUE(fp.profile.Get(kIni, kSection, "TextFont").has_value());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,804 @@
+// The X11 screen service against a real server: captures compared pixel for pixel with what an Xlib
+// window shows, the shared-memory segments it leaves behind (none), presenting into a shown main widget,
+// the cursor, and the pixel conversion for screens that do not store pixels as a surface does.
+
+#include "platform/linux/X11Screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/LinuxSurface.h"
+#include "platform/linux/MainWidget.h"
+#include "tests/linux/QtTestApp.h"
+
+// Xlib last: its macros would clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(10);
+constexpr gfx::Pixel kColourBits = 0x00FFFFFFu;  // the unused byte is whatever the server leaves there
+constexpr gfx::Pixel kMarker = 0x00ABCDEFu;      // a pixel nothing under test writes
+
+// Lets Qt work for a moment: a wait on Qt's own event loop, not a sleep.
+void PumpQt() {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(10), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Checks the condition until it holds or the deadline passes, letting Qt work in between.
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+        if (condition()) return true;
+        if (QCoreApplication::instance() != nullptr) {
+            PumpQt();
+        } else {
+            poll(nullptr, 0, 10);
+        }
+    }
+    return condition();
+}
+
+// A picture where every pixel differs from its neighbours in each channel, so a shifted row, a wrong
+// stride or swapped channels all show.
+gfx::Pixel PatternPixel(int x, int y, unsigned seed) {
+    const unsigned red = (static_cast<unsigned>(x) * 3 + seed) & 0xFFu;
+    const unsigned green = (static_cast<unsigned>(y) * 5 + seed * 7) & 0xFFu;
+    const unsigned blue = (static_cast<unsigned>(x ^ y) + seed * 13) & 0xFFu;
+    return (red << 16) | (green << 8) | blue;
+}
+
+void FillPattern(const gfx::Surface& s, unsigned seed) {
+    for (int y = 0; y < s.nHeight; ++y)
+        for (int x = 0; x < s.nWidth; ++x) s.At(x, y) = PatternPixel(x, y, seed);
+}
+
+void Fill(const gfx::Surface& s, gfx::Pixel px) {
+    for (int y = 0; y < s.nHeight; ++y)
+        for (int x = 0; x < s.nWidth; ++x) s.At(x, y) = px;
+}
+
+// "(x, y): got G, want W" for the first pixel of rc whose colour is not want(x, y); empty when all are.
+std::string FirstMismatch(const std::function<gfx::Pixel(int, int)>& got, const QRect& rc,
+                          const std::function<gfx::Pixel(int, int)>& want) {
+    for (int y = rc.top(); y <= rc.bottom(); ++y) {
+        for (int x = rc.left(); x <= rc.right(); ++x) {
+            const gfx::Pixel g = got(x, y) & kColourBits, w = want(x, y) & kColourBits;
+            if (g != w) {
+                std::ostringstream out;
+                out << "(" << x << ", " << y << "): got " << std::hex << g << ", want " << w;
+                return out.str();
+            }
+        }
+    }
+    return {};
+}
+
+std::function<gfx::Pixel(int, int)> Pattern(unsigned seed) {
+    return [seed](int x, int y) { return PatternPixel(x, y, seed); };
+}
+
+std::function<gfx::Pixel(int, int)> PixelsOf(const gfx::Surface& s) {
+    return [s](int x, int y) { return s.At(x, y); };
+}
+
+// The test's own connection, apart from the service's and Qt's.
+class CTestDisplay {
+   public:
+    CTestDisplay() : m_pDisplay(XOpenDisplay(nullptr)) {}
+    ~CTestDisplay() {
+        if (m_pDisplay != nullptr) XCloseDisplay(m_pDisplay);
+    }
+    CTestDisplay(const CTestDisplay&) = delete;
+    CTestDisplay& operator=(const CTestDisplay&) = delete;
+
+    Display* get() const { return m_pDisplay; }
+    Window Root() const { return DefaultRootWindow(m_pDisplay); }
+    QSize RootSize() const {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        XGetGeometry(m_pDisplay, Root(), &root, &x, &y, &w, &h, &border, &depth);
+        return QSize(static_cast<int>(w), static_cast<int>(h));
+    }
+    // The screen's pixels in rc, read with XGetImage, as 0x00RRGGBB for a 24-bit TrueColor screen.
+    std::vector<gfx::Pixel> ScreenPixels(const QRect& rc) const {
+        std::vector<gfx::Pixel> pixels;
+        XImage* pImage = XGetImage(m_pDisplay, Root(), rc.x(), rc.y(), static_cast<unsigned>(rc.width()),
+                                   static_cast<unsigned>(rc.height()), AllPlanes, ZPixmap);
+        if (pImage == nullptr) return pixels;
+        pixels.reserve(static_cast<std::size_t>(rc.width()) * static_cast<std::size_t>(rc.height()));
+        for (int y = 0; y < rc.height(); ++y)
+            for (int x = 0; x < rc.width(); ++x)
+                pixels.push_back(static_cast<gfx::Pixel>(XGetPixel(pImage, x, y)) & kColourBits);
+        XDestroyImage(pImage);
+        return pixels;
+    }
+
+   private:
+    Display* m_pDisplay;
+};
+
+// Screen pixels of the whole screen, looked up in screen coordinates.
+std::function<gfx::Pixel(int, int)> ScreenOf(const CTestDisplay& display, const QSize& size) {
+    auto pPixels = std::make_shared<std::vector<gfx::Pixel>>(display.ScreenPixels(QRect(QPoint(0, 0), size)));
+    const int nWidth = size.width();
+    return [pPixels, nWidth](int x, int y) {
+        const auto i =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(nWidth) + static_cast<std::size_t>(x);
+        return i < pPixels->size() ? (*pPixels)[i] : ~gfx::Pixel{0};
+    };
+}
+
+// A window above all others, outside any window manager's care, whose background is a pattern: the
+// server paints it again by itself whenever something uncovers it.
+class CPatternWindow {
+   public:
+    CPatternWindow(const CTestDisplay& display, const QSize& size) : m_display(display), m_size(size) {
+        Display* pDisplay = display.get();
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.event_mask = StructureNotifyMask;
+        m_window = XCreateWindow(pDisplay, display.Root(), 0, 0, static_cast<unsigned>(size.width()),
+                                 static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+        XMapRaised(pDisplay, m_window);
+        XSync(pDisplay, False);
+    }
+    ~CPatternWindow() {
+        XDestroyWindow(m_display.get(), m_window);
+        if (m_pixmap != 0) XFreePixmap(m_display.get(), m_pixmap);
+        XSync(m_display.get(), False);
+    }
+    CPatternWindow(const CPatternWindow&) = delete;
+    CPatternWindow& operator=(const CPatternWindow&) = delete;
+
+    // Makes the pattern of the seed the window's background.
+    void SetPattern(unsigned seed) {
+        Display* pDisplay = m_display.get();
+        const int nScreen = DefaultScreen(pDisplay);
+        const auto w = static_cast<unsigned>(m_size.width()), h = static_cast<unsigned>(m_size.height());
+        const Pixmap pixmap =
+            XCreatePixmap(pDisplay, m_window, w, h, static_cast<unsigned>(DefaultDepth(pDisplay, nScreen)));
+        XImage* pImage = XCreateImage(pDisplay, DefaultVisual(pDisplay, nScreen),
+                                      static_cast<unsigned>(DefaultDepth(pDisplay, nScreen)), ZPixmap, 0,
+                                      nullptr, w, h, 32, 0);
+        std::vector<char> bits(static_cast<std::size_t>(pImage->bytes_per_line) * h);
+        pImage->data = bits.data();
+        for (int y = 0; y < m_size.height(); ++y)
+            for (int x = 0; x < m_size.width(); ++x) XPutPixel(pImage, x, y, PatternPixel(x, y, seed));
+        const GC gc = XCreateGC(pDisplay, pixmap, 0, nullptr);
+        XPutImage(pDisplay, pixmap, gc, pImage, 0, 0, 0, 0, w, h);
+        XFreeGC(pDisplay, gc);
+        pImage->data = nullptr;
+        XDestroyImage(pImage);
+        XSetWindowBackgroundPixmap(pDisplay, m_window, pixmap);
+        if (m_pixmap != 0) XFreePixmap(pDisplay, m_pixmap);
+        m_pixmap = pixmap;
+        Show();
+    }
+
+    // Puts the window back on top and repaints it, should another window have come over it.
+    void Show() {
+        XRaiseWindow(m_display.get(), m_window);
+        XClearWindow(m_display.get(), m_window);
+        XSync(m_display.get(), False);
+    }
+
+   private:
+    const CTestDisplay& m_display;
+    const QSize m_size;
+    Window m_window = 0;
+    Pixmap m_pixmap = 0;
+};
+
+bool ScreenHasSurfaceLayout(const CTestDisplay& display) {
+    const Visual* pVisual = DefaultVisual(display.get(), DefaultScreen(display.get()));
+    return DefaultDepth(display.get(), DefaultScreen(display.get())) == 24 &&
+           pVisual->red_mask == 0xFF0000u && pVisual->green_mask == 0x00FF00u &&
+           pVisual->blue_mask == 0x0000FFu;
+}
+
+class X11Test : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "these tests need an X server (DISPLAY)";
+        ASSERT_NE(display.get(), nullptr) << "cannot connect to the X server";
+        ASSERT_TRUE(ScreenHasSurfaceLayout(display)) << "the tests draw on a 24-bit TrueColor screen";
+    }
+
+    CTestDisplay display;
+};
+
+// The service as the program runs it: beside a QApplication on the same server.
+class X11QtTest : public X11Test {
+   protected:
+    void SetUp() override {
+        X11Test::SetUp();
+        // Qt asks for the session bus once a window shows. With none named, libdbus tries to start one,
+        // fails and leaks on the way, which the leak checker would lay at these tests; a bus named but
+        // absent is refused cleanly.
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        QtTestApp();
+    }
+};
+
+// --- Capture ---
+
+struct CaptureCase {
+    const char* pszName;
+    X11CaptureMemory memory;
+    int nExtraWidth;  // the surface's size beyond the screen's (negative: smaller)
+    int nExtraHeight;
+    bool bShared;
+};
+
+void PrintTo(const CaptureCase& c, std::ostream* pOut) { *pOut << c.pszName; }
+
+class X11CaptureTest : public X11QtTest, public ::testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(X11CaptureTest, SurfaceHoldsWhatTheScreenShows) {
+    const CaptureCase& c = GetParam();
+    CX11ScreenService screen(c.memory);
+    ASSERT_TRUE(screen.IsConnected());
+    const ScreenSize size = screen.ScreenSizePixels();
+    const QSize screenSize(size.cx, size.cy);
+    ASSERT_EQ(screenSize, display.RootSize());
+
+    const SurfaceHandle h = screen.CreateSurface(nullptr, size.cx + c.nExtraWidth, size.cy + c.nExtraHeight);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(CX11ScreenService::IsSharedSurface(h), c.bShared);
+    const gfx::Surface pixels = screen.SurfacePixels(h);
+    ASSERT_EQ(pixels.nWidth, size.cx + c.nExtraWidth);
+    ASSERT_EQ(pixels.nHeight, size.cy + c.nExtraHeight);
+    const QRect onScreen(0, 0, std::min(pixels.nWidth, size.cx), std::min(pixels.nHeight, size.cy));
+
+    CPatternWindow window(display, screenSize);
+    // A second picture proves that each capture reads the screen anew.
+    for (const unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        window.SetPattern(seed);
+        Fill(pixels, kMarker);
+        std::string mismatch = "no capture";
+        const bool bSame = WaitUntil([&] {
+            window.Show();
+            if (!screen.CaptureScreen(h)) return false;
+            mismatch = FirstMismatch(PixelsOf(pixels), onScreen, Pattern(seed));
+            return mismatch.empty();
+        });
+        EXPECT_TRUE(bSame) << mismatch;
+    }
+    // What lies beyond the screen is left alone.
+    for (int y = 0; y < pixels.nHeight; ++y) {
+        for (int x = 0; x < pixels.nWidth; ++x) {
+            if (onScreen.contains(x, y)) continue;
+            ASSERT_EQ(pixels.At(x, y), kMarker) << "(" << x << ", " << y << ")";
+        }
+    }
+    screen.DeleteSurface(h);
+}
+
+const CaptureCase kCaptureCases[] = {
+    {"SharedScreenSize", X11CaptureMemory::SharedWhereAvailable, 0, 0, true},
+    {"SharedSmaller", X11CaptureMemory::SharedWhereAvailable, -101, -57, true},
+    {"SharedLarger", X11CaptureMemory::SharedWhereAvailable, 24, 16, true},
+    {"CopyScreenSize", X11CaptureMemory::Copy, 0, 0, false},
+    {"CopySmaller", X11CaptureMemory::Copy, -101, -57, false},
+    {"CopyLarger", X11CaptureMemory::Copy, 24, 16, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, X11CaptureTest, ::testing::ValuesIn(kCaptureCases),
+                         [](const ::testing::TestParamInfo<CaptureCase>& info) {
+                             return info.param.pszName;
+                         });
+
+TEST_F(X11Test, SharesMemoryOnlyWhenAskedAndAvailable) {
+    CX11ScreenService shared(X11CaptureMemory::SharedWhereAvailable);
+    CX11ScreenService copying(X11CaptureMemory::Copy);
+    // Xvfb has MIT-SHM: the shared path is the one the program takes there.
+    EXPECT_TRUE(shared.SharesMemory());
+    EXPECT_FALSE(copying.SharesMemory());
+}
+
+TEST_F(X11Test, WithoutAServerCapturesFailAndSurfacesStillWork) {
+    CX11ScreenService screen(X11CaptureMemory::SharedWhereAvailable, ":65000");
+    ASSERT_FALSE(screen.IsConnected());
+    EXPECT_FALSE(screen.SharesMemory());
+    const SurfaceHandle h = screen.CreateSurface(nullptr, 40, 30);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(CX11ScreenService::IsSharedSurface(h));
+    const gfx::Surface pixels = screen.SurfacePixels(h);
+    Fill(pixels, kMarker);
+    EXPECT_FALSE(screen.CaptureScreen(h));
+    EXPECT_EQ(pixels.At(0, 0), kMarker);
+    EXPECT_EQ(pixels.At(39, 29), kMarker);
+    screen.DeleteSurface(h);
+}
+
+TEST_F(X11Test, NullAndEmptyHandlesAreRefused) {
+    CX11ScreenService screen;
+    EXPECT_FALSE(screen.CaptureScreen(nullptr));
+    EXPECT_TRUE(screen.SurfacePixels(nullptr).IsEmpty());
+    EXPECT_FALSE(CX11ScreenService::IsSharedSurface(nullptr));
+    for (const auto& [w, h] :
+         {std::pair{0, 10}, std::pair{10, 0}, std::pair{-5, 10}, std::pair{1 << 20, 1 << 20}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        EXPECT_EQ(screen.CreateSurface(nullptr, w, h), nullptr);
+    }
+    screen.DeleteSurface(nullptr);
+    screen.DeleteMemoryContext(nullptr);
+}
+
+TEST_F(X11Test, MemoryContextsAreDistinctTokens) {
+    CX11ScreenService screen;
+    const auto hWnd = reinterpret_cast<WindowHandle>(std::uintptr_t{0x10});
+    const DrawContextHandle a = screen.CreateMemoryContext(hWnd);
+    const DrawContextHandle b = screen.CreateMemoryContext(hWnd);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    screen.DeleteMemoryContext(a);
+    screen.DeleteMemoryContext(b);
+}
+
+TEST_F(X11QtTest, ScreenSizeIsTheRootWindowsInDevicePixels) {
+    CX11ScreenService screen;
+    const ScreenSize size = screen.ScreenSizePixels();
+    EXPECT_EQ(QSize(size.cx, size.cy), display.RootSize());
+}
+
+// --- Shared-memory segments ---
+
+struct Segment {
+    int nId = 0;
+    unsigned nMode = 0;
+    pid_t creator = 0;
+    unsigned long nAttached = 0;
+};
+
+// The System V segments that the process pid created, as the kernel lists them.
+std::vector<Segment> SegmentsOf(pid_t pid) {
+    std::vector<Segment> segments;
+    std::ifstream file("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(file, line);  // the column names
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        long long key = 0;
+        unsigned long long nSize = 0;
+        pid_t lastUser = 0;
+        Segment s;
+        in >> key >> s.nId >> std::oct >> s.nMode >> std::dec >> nSize >> s.creator >> lastUser >>
+            s.nAttached;
+        if (in && s.creator == pid) segments.push_back(s);
+    }
+    return segments;
+}
+
+TEST_F(X11Test, SharedSegmentsAreMarkedForRemovalAndGoWithTheirSurfaces) {
+    CX11ScreenService screen;
+    ASSERT_TRUE(screen.SharesMemory());
+    ASSERT_TRUE(SegmentsOf(getpid()).empty());
+    const SurfaceHandle a = screen.CreateSurface(nullptr, 64, 48);
+    const SurfaceHandle b = screen.CreateSurface(nullptr, 640, 480);
+    ASSERT_TRUE(CX11ScreenService::IsSharedSurface(a));
+    ASSERT_TRUE(CX11ScreenService::IsSharedSurface(b));
+
+    const std::vector<Segment> segments = SegmentsOf(getpid());
+    ASSERT_EQ(segments.size(), 2u);
+    for (const Segment& s : segments) {
+        EXPECT_NE(s.nMode & SHM_DEST, 0u) << "segment " << s.nId << " is not marked for removal";
+        EXPECT_EQ(s.nAttached, 2u) << "segment " << s.nId << " is not attached to us and the server";
+    }
+    screen.DeleteSurface(a);
+    EXPECT_EQ(SegmentsOf(getpid()).size(), 1u);
+    screen.DeleteSurface(b);
+    EXPECT_TRUE(SegmentsOf(getpid()).empty());
+}
+
+TEST_F(X11Test, SurfacesOutliveTheirService) {
+    auto pScreen = std::make_unique<CX11ScreenService>();
+    ASSERT_TRUE(pScreen->SharesMemory());
+    const SurfaceHandle h = pScreen->CreateSurface(nullptr, 32, 32);
+    ASSERT_TRUE(CX11ScreenService::IsSharedSurface(h));
+    const gfx::Surface pixels = pScreen->SurfacePixels(h);
+    pScreen.reset();
+
+    Fill(pixels, kMarker);
+    EXPECT_EQ(pixels.At(31, 31), kMarker);
+    CX11ScreenService other;
+    other.DeleteSurface(h);
+    EXPECT_TRUE(SegmentsOf(getpid()).empty());
+}
+
+// Ends a child process however the test ends.
+class CChildGuard {
+   public:
+    explicit CChildGuard(pid_t pid) : m_pid(pid) {}
+    ~CChildGuard() { Kill(); }
+    CChildGuard(const CChildGuard&) = delete;
+    CChildGuard& operator=(const CChildGuard&) = delete;
+    // Kills the child and waits for it; its exit status.
+    int Kill() {
+        if (m_pid <= 0) return m_nStatus;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &m_nStatus, 0);
+        m_pid = 0;
+        return m_nStatus;
+    }
+
+   private:
+    pid_t m_pid;
+    int m_nStatus = 0;
+};
+
+TEST_F(X11Test, AKilledProgramLeavesNoSegment) {
+    int aPipe[2];
+    ASSERT_EQ(pipe(aPipe), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child takes a shared surface, says so, and waits to be killed without freeing anything.
+        close(aPipe[0]);
+        CX11ScreenService screen;
+        const SurfaceHandle h = screen.CreateSurface(nullptr, 320, 200);
+        const char answer = CX11ScreenService::IsSharedSurface(h) ? 'y' : 'n';
+        if (write(aPipe[1], &answer, 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+    CChildGuard guard(child);
+    close(aPipe[1]);
+    pollfd readable{aPipe[0], POLLIN, 0};
+    char answer = 0;
+    const bool bAnswered =
+        poll(&readable, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) == 1 &&
+        read(aPipe[0], &answer, 1) == 1;
+    close(aPipe[0]);
+    ASSERT_TRUE(bAnswered);
+    ASSERT_EQ(answer, 'y');
+    ASSERT_EQ(SegmentsOf(child).size(), 1u);
+
+    const int nStatus = guard.Kill();
+    ASSERT_TRUE(WIFSIGNALED(nStatus));
+    // The server lets go of the segment when it sees the connection close.
+    EXPECT_TRUE(WaitUntil([&] { return SegmentsOf(child).empty(); }));
+}
+
+// --- Presenting ---
+
+class CPlainProcedure : public IWindowProcedure {
+   public:
+    WndResult MainWndProc(WindowHandle, MsgId, WParam, LParam) override { return WndResult{}; }
+};
+
+class X11PresentTest : public X11QtTest {
+   protected:
+    void SetUp() override {
+        X11QtTest::SetUp();
+        if (HasFatalFailure()) return;
+        const ScreenSize size = screen.ScreenSizePixels();
+        screenSize = QSize(size.cx, size.cy);
+        hSurface = screen.CreateSurface(nullptr, size.cx, size.cy);
+        ASSERT_NE(hSurface, nullptr);
+        pixels = screen.SurfacePixels(hSurface);
+        pWidget = std::make_unique<CMainWidget>(procedure);
+        pWidget->setGeometry(QRect(QPoint(0, 0), screenSize));
+        pWidget->show();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return pWidget->windowHandle() != nullptr && pWidget->windowHandle()->isExposed(); }));
+        hDC = screen.CreateMemoryContext(pWidget->Handle());
+    }
+    void TearDown() override {
+        // The widget goes first: it paints from the surface's image.
+        pWidget.reset();
+        if (hDC != nullptr) screen.DeleteMemoryContext(hDC);
+        if (hSurface != nullptr) screen.DeleteSurface(hSurface);
+    }
+
+    // Waits until the screen shows the pattern of seed inside each rectangle of changed and the pattern
+    // of base everywhere else.
+    void ExpectScreen(unsigned base, unsigned seed, const std::vector<QRect>& changed) {
+        const auto want = [&](int x, int y) {
+            for (const QRect& rc : changed)
+                if (rc.contains(x, y)) return PatternPixel(x, y, seed);
+            return PatternPixel(x, y, base);
+        };
+        std::string mismatch;
+        const bool bShown = WaitUntil([&] {
+            pWidget->raise();
+            mismatch = FirstMismatch(ScreenOf(display, screenSize), QRect(QPoint(0, 0), screenSize), want);
+            return mismatch.empty();
+        });
+        EXPECT_TRUE(bShown) << mismatch;
+    }
+
+    // Shows the whole surface in the pattern of seed.
+    void PresentAll(unsigned seed) {
+        FillPattern(pixels, seed);
+        screen.PresentRect(pWidget->Handle(), hDC, hSurface,
+                           EffectRect{0, 0, screenSize.width(), screenSize.height()});
+        ExpectScreen(seed, seed, {});
+    }
+
+    CX11ScreenService screen;
+    CPlainProcedure procedure;
+    QSize screenSize;
+    SurfaceHandle hSurface = nullptr;
+    gfx::Surface pixels;
+    std::unique_ptr<CMainWidget> pWidget;
+    DrawContextHandle hDC = nullptr;
+};
+
+TEST_F(X11PresentTest, OnlyThePresentedRectangleChanges) {
+    PresentAll(1);
+    FillPattern(pixels, 2);
+    screen.PresentRect(pWidget->Handle(), hDC, hSurface, EffectRect{100, 80, 300, 200});
+    ExpectScreen(1, 2, {QRect(100, 80, 300, 200)});
+}
+
+TEST_F(X11PresentTest, RectanglesAreClippedToTheSurface) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const int w = screenSize.width(), h = screenSize.height();
+    struct ClipCase {
+        EffectRect rect;
+        QRect shown;  // empty: nothing of it is on the surface
+    };
+    const ClipCase cases[] = {
+        {{-50, -40, 150, 120}, QRect(0, 0, 100, 80)},
+        {{w - 60, h - 30, kMax, kMax}, QRect(w - 60, h - 30, 60, 30)},
+        {{kMin, 200, kMax, 10}, QRect()},
+        {{w, 0, 50, 50}, QRect()},
+        {{10, 10, 0, 40}, QRect()},
+        {{10, 10, -40, 40}, QRect()},
+    };
+    PresentAll(1);
+    FillPattern(pixels, 2);
+    std::vector<QRect> shown;
+    for (const ClipCase& c : cases) {
+        screen.PresentRect(pWidget->Handle(), hDC, hSurface, c.rect);
+        if (!c.shown.isEmpty()) shown.push_back(c.shown);
+    }
+    ExpectScreen(1, 2, shown);
+}
+
+TEST_F(X11PresentTest, ForeignHandlesPresentNothing) {
+    PresentAll(1);
+    FillPattern(pixels, 2);
+    const EffectRect all{0, 0, screenSize.width(), screenSize.height()};
+    QWidget notMain;
+    screen.PresentRect(nullptr, hDC, hSurface, all);
+    screen.PresentRect(reinterpret_cast<WindowHandle>(&notMain), hDC, hSurface, all);
+    screen.PresentRect(pWidget->Handle(), hDC, nullptr, all);
+    // A rectangle presented after them shows alone: they changed nothing before it.
+    screen.PresentRect(pWidget->Handle(), hDC, hSurface, EffectRect{5, 5, 20, 20});
+    ExpectScreen(1, 2, {QRect(5, 5, 20, 20)});
+}
+
+// --- The cursor ---
+
+TEST_F(X11QtTest, CursorCounterBlanksMainWidgetsWhenItFallsBelowZero) {
+    CX11ScreenService screen;
+    CPlainProcedure procedure;
+    CMainWidget first(procedure), second(procedure);
+    QWidget other;
+    other.setCursor(Qt::PointingHandCursor);
+    const auto isBlank = [](const QWidget& w) { return w.cursor().shape() == Qt::BlankCursor; };
+
+    struct Step {
+        bool bShow;
+        int nCount;
+        bool bBlank;
+    };
+    const Step steps[] = {
+        {false, -1, true}, {false, -2, true}, {true, -1, true},  {true, 0, false},
+        {true, 1, false},  {false, 0, false}, {false, -1, true}, {true, 0, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.nCount);
+        EXPECT_EQ(screen.ShowCursor(s.bShow), s.nCount);
+        EXPECT_EQ(isBlank(first), s.bBlank);
+        EXPECT_EQ(isBlank(second), s.bBlank);
+        EXPECT_EQ(other.cursor().shape(), Qt::PointingHandCursor);
+    }
+}
+
+TEST_F(X11QtTest, CursorPositionFollowsThePointer) {
+    CX11ScreenService screen;
+    const QSize size = display.RootSize();
+    const QPoint points[] = {{0, 0}, {size.width() - 1, size.height() - 1}, {123, 45}, {size.width() / 2, 7}};
+    for (const QPoint& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x() << ", " << p.y());
+        XWarpPointer(display.get(), 0, display.Root(), 0, 0, 0, 0, p.x(), p.y());
+        XSync(display.get(), False);
+        ScreenPoint got;
+        EXPECT_TRUE(WaitUntil([&] {
+            got = screen.CursorPos();
+            return got.x == p.x() && got.y == p.y();
+        })) << "at "
+            << got.x << ", " << got.y;
+    }
+}
+
+// --- Pixel conversion ---
+
+struct ImageCase {
+    const char* pszName;
+    int nBitsPerPixel;
+    int nDepth;
+    int nByteOrder;
+    unsigned long red, green, blue;
+    std::vector<unsigned long> source;  // pixel values in the image's own terms, 3 x 2, rows first
+    std::vector<gfx::Pixel> expected;   // the same pixels on the surface
+};
+
+// An image over the caller's memory, laid out as the case says, with one spare byte at each row's end
+// (rounded up to whole 32-bit units) so a wrong stride shows.
+XImage MakeImage(const ImageCase& c, int nWidth, int nHeight, std::vector<char>& bits) {
+    XImage image{};
+    image.width = nWidth;
+    image.height = nHeight;
+    image.format = ZPixmap;
+    image.byte_order = c.nByteOrder;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = MSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = c.nDepth;
+    image.bits_per_pixel = c.nBitsPerPixel;
+    image.bytes_per_line = ((nWidth * c.nBitsPerPixel + 31) / 32 + 1) * 4;
+    image.red_mask = c.red;
+    image.green_mask = c.green;
+    image.blue_mask = c.blue;
+    bits.assign(static_cast<std::size_t>(image.bytes_per_line) * static_cast<std::size_t>(nHeight), '\x5A');
+    image.data = bits.data();
+    return image;
+}
+
+TEST(CopyImageToSurface, ConvertsEachLayoutToBlueGreenRed) {
+    const ImageCase cases[] = {
+        {"32-bit, surface layout",
+         32,
+         24,
+         LSBFirst,
+         0xFF0000,
+         0x00FF00,
+         0x0000FF,
+         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000},
+         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
+        {"32-bit, most significant byte first",
+         32,
+         24,
+         MSBFirst,
+         0xFF0000,
+         0x00FF00,
+         0x0000FF,
+         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000},
+         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
+        {"32-bit, red and blue swapped",
+         32,
+         24,
+         LSBFirst,
+         0x0000FF,
+         0x00FF00,
+         0xFF0000,
+         {0x563412, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x000000},
+         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
+        {"24-bit packed",
+         24,
+         24,
+         LSBFirst,
+         0xFF0000,
+         0x00FF00,
+         0x0000FF,
+         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000},
+         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
+        {"16-bit 5-6-5",
+         16,
+         16,
+         LSBFirst,
+         0xF800,
+         0x07E0,
+         0x001F,
+         {0x8408, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000},
+         {0x848242, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
+        {"15-bit 5-5-5, most significant byte first",
+         16,
+         15,
+         MSBFirst,
+         0x7C00,
+         0x03E0,
+         0x001F,
+         {0x4210, 0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x0000},
+         {0x848484, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
+    };
+    constexpr int kWidth = 3, kHeight = 2;
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<char> bits;
+        XImage image = MakeImage(c, kWidth, kHeight, bits);
+        ASSERT_NE(XInitImage(&image), 0);
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            XPutPixel(&image, i % kWidth, i / kWidth, c.source[static_cast<std::size_t>(i)]);
+
+        // A surface one pixel wider and taller: the image lands at its origin and nothing else changes.
+        LinuxSurface* pSurface = NewHeapSurface(kWidth + 1, kHeight + 1);
+        ASSERT_NE(pSurface, nullptr);
+        const gfx::Surface dest = pSurface->View();
+        Fill(dest, kMarker);
+        ASSERT_TRUE(CopyImageToSurface(image, dest));
+        for (int y = 0; y <= kHeight; ++y) {
+            for (int x = 0; x <= kWidth; ++x) {
+                const bool bImage = x < kWidth && y < kHeight;
+                const gfx::Pixel want =
+                    bImage ? c.expected[static_cast<std::size_t>(y * kWidth + x)] : kMarker;
+                EXPECT_EQ(dest.At(x, y), want) << "(" << x << ", " << y << ")";
+            }
+        }
+        delete pSurface;
+    }
+}
+
+TEST(CopyImageToSurface, WritesNoFurtherThanASmallerSurface) {
+    const ImageCase c{"32-bit", 32, 24, LSBFirst, 0xFF0000, 0x00FF00, 0x0000FF, {}, {}};
+    std::vector<char> bits;
+    XImage image = MakeImage(c, 8, 6, bits);
+    ASSERT_NE(XInitImage(&image), 0);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) XPutPixel(&image, x, y, PatternPixel(x, y, 3));
+    // The surface sits in the middle of a larger block, so a write past it lands on the marker.
+    LinuxSurface* pBlock = NewHeapSurface(5, 6);
+    ASSERT_NE(pBlock, nullptr);
+    Fill(pBlock->View(), kMarker);
+    const gfx::Surface dest =
+        gfx::Surface::TopDown(pBlock->pBits + pBlock->nStride + 4, 3, 4, pBlock->nStride);
+    ASSERT_TRUE(CopyImageToSurface(image, dest));
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const bool bInside = x >= 1 && x < 4 && y >= 1 && y < 5;
+            const gfx::Pixel want = bInside ? PatternPixel(x - 1, y - 1, 3) : kMarker;
+            EXPECT_EQ(pBlock->View().At(x, y), want) << "(" << x << ", " << y << ")";
+        }
+    }
+    delete pBlock;
+}
+
+TEST(CopyImageToSurface, RefusesImagesWithoutColourMasks) {
+    const ImageCase c{"8-bit palette", 8, 8, LSBFirst, 0, 0, 0, {}, {}};
+    std::vector<char> bits;
+    XImage image = MakeImage(c, 4, 4, bits);
+    ASSERT_NE(XInitImage(&image), 0);
+    LinuxSurface* pSurface = NewHeapSurface(4, 4);
+    ASSERT_NE(pSurface, nullptr);
+    Fill(pSurface->View(), kMarker);
+    EXPECT_FALSE(CopyImageToSurface(image, pSurface->View()));
+    EXPECT_EQ(pSurface->View().At(0, 0), kMarker);
+    delete pSurface;
+}
+
+}  // namespace
