@@ -295,26 +295,28 @@ class CQtDialogControls : public IDialogControls {
         return reinterpret_cast<WindowHandle>(static_cast<QWidget*>(&m_dialog));
     }
 
-    void AddString(const char* pszText) override {
-        if (m_widgets.pCombo == nullptr) return;
-        const ComboChange change(*this);
-        m_widgets.pCombo->addItem(QString::fromUtf8(pszText));
-    }
+    void AddString(const char* pszText) override { InsertString(-1, pszText); }
 
-    // -1 adds at the end; any other index past the end adds nothing.
+    // -1 adds at the end; any other index past the end adds nothing. An item added to a list with
+    // nothing selected leaves it so (the combo box would select its first item by itself).
     void InsertString(int nIndex, const char* pszText) override {
         if (m_widgets.pCombo == nullptr) return;
         const int nCount = m_widgets.pCombo->count();
         if (nIndex == -1) nIndex = nCount;
         if (nIndex < 0 || nIndex > nCount) return;
         const ComboChange change(*this);
+        const bool bNoneSelected = m_widgets.pCombo->currentIndex() == -1;
         m_widgets.pCombo->insertItem(nIndex, QString::fromUtf8(pszText));
+        if (bNoneSelected) m_widgets.pCombo->setCurrentIndex(-1);
     }
 
+    // Deleting the selected item leaves nothing selected (the combo box would select a neighbour).
     void DeleteString(int nIndex) override {
         if (!ValidItem(nIndex)) return;
         const ComboChange change(*this);
+        const bool bSelected = m_widgets.pCombo->currentIndex() == nIndex;
         m_widgets.pCombo->removeItem(nIndex);
+        if (bSelected) m_widgets.pCombo->setCurrentIndex(-1);
     }
 
     int GetCurSel() const override {

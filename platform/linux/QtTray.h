@@ -10,6 +10,7 @@
 //   - A menu handle is a top-level QMenu holding the resource's one pop-up as its first item; SubMenu
 //     gives that pop-up. A chosen item of a tracked menu is posted to the owner as WM_COMMAND.
 
+#include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QGuiApplication>
 #include <QWidget>
+#include <X11/Xlib.h>
 
 #include <cstring>
 
@@ -30,6 +32,12 @@ QWidget* OwnWindow(WindowHandle hWnd) {
 
 const AccelHandle kAccelTable = reinterpret_cast<AccelHandle>(std::uintptr_t{1});
 
+// The X display of Qt's own connection; null on another platform (offscreen tests).
+Display* QtX11Display() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? x11->display() : nullptr;
+}
+
 }  // namespace
 
 CQtWindowService::CQtWindowService() = default;
@@ -55,13 +63,38 @@ bool CQtWindowService::ShowMainWindow(WindowHandle hWnd, int nCmdShow) {
     if (w == nullptr) return false;
     const bool bWasVisible = w->isVisible();
     if (nCmdShow == SW_HIDE) {
+        // Only while the keyboard is still ours: a program the user clicked keeps it.
+        const bool bHadFocus = w->isActiveWindow();
         w->hide();
+        if (bWasVisible && bHadFocus) GiveFocusBack();
     } else {
+        if (!bWasVisible) RememberFocus();
         w->show();
         w->raise();
         w->activateWindow();
     }
     return bWasVisible;
+}
+
+void CQtWindowService::RememberFocus() {
+    m_focusBefore = 0;
+    Display* d = QtX11Display();
+    if (d == nullptr) return;
+    Window focus = None;
+    int nRevert = 0;
+    XGetInputFocus(d, &focus, &nRevert);
+    m_focusBefore = focus;
+}
+
+void CQtWindowService::GiveFocusBack() {
+    // Another program's window had the keyboard before the overlay took it: it gets it back, also where
+    // no window manager would hand it on.
+    Display* d = QtX11Display();
+    const Window focus = static_cast<Window>(m_focusBefore);
+    m_focusBefore = 0;
+    if (d == nullptr || focus == None || focus == PointerRoot) return;
+    XSetInputFocus(d, focus, RevertToPointerRoot, CurrentTime);
+    XFlush(d);
 }
 
 bool CQtWindowService::PlaceTopmost(WindowHandle hWnd, int x, int y, int cx, int cy) {

@@ -41,6 +41,11 @@ class CQtWindowService : public QObject, public IWindowService {
     bool event(QEvent* pEvent) override;
 
    private:
+    // The X window that had the keyboard before the main window showed, and handing it back.
+    void RememberFocus();
+    void GiveFocusBack();
+
     IWindowProcedure* m_pProc = nullptr;
+    unsigned long m_focusBefore = 0;
     CMainWidget* m_pMain = nullptr;
 };

@@ -452,37 +452,51 @@ TEST_F(QtDialogHost, TheListFollowsTheComboBoxRules) {
         Items items;
         int nSel;
     };
+    const Items kSix = {"a", "x", "b", "c", "z", "end"};
     const std::vector<Step> steps = {
-        {"add three",
+        {"adding selects nothing",
          [](IDialogControls& c) {
              for (const char* psz : {"a", "b", "c"}) c.AddString(psz);
          },
          {"a", "b", "c"},
+         -1},
+        {"select", [](IDialogControls& c) { c.SetCurSel(0); }, {"a", "b", "c"}, 0},
+        {"insert after the selection",
+         [](IDialogControls& c) { c.InsertString(1, "x"); },
+         {"a", "x", "b", "c"},
          0},
-        {"insert inside", [](IDialogControls& c) { c.InsertString(1, "x"); }, {"a", "x", "b", "c"}, 0},
         {"insert at -1 adds at the end",
          [](IDialogControls& c) { c.InsertString(-1, "z"); },
          {"a", "x", "b", "c", "z"},
          0},
-        {"insert at the end",
-         [](IDialogControls& c) { c.InsertString(5, "end"); },
-         {"a", "x", "b", "c", "z", "end"},
-         0},
-        {"insert past the end adds nothing",
-         [](IDialogControls& c) { c.InsertString(9, "no"); },
-         {"a", "x", "b", "c", "z", "end"},
-         0},
-        {"select", [](IDialogControls& c) { c.SetCurSel(2); }, {"a", "x", "b", "c", "z", "end"}, 2},
+        {"insert at the end", [](IDialogControls& c) { c.InsertString(5, "end"); }, kSix, 0},
+        {"insert past the end adds nothing", [](IDialogControls& c) { c.InsertString(9, "no"); }, kSix, 0},
         {"delete outside the list",
          [](IDialogControls& c) {
              c.DeleteString(6);
              c.DeleteString(-1);
          },
-         {"a", "x", "b", "c", "z", "end"},
-         2},
-        {"delete", [](IDialogControls& c) { c.DeleteString(0); }, {"x", "b", "c", "z", "end"}, 1},
-        {"select no item", [](IDialogControls& c) { c.SetCurSel(99); }, {"x", "b", "c", "z", "end"}, -1},
-        {"UTF-8", [](IDialogControls& c) { c.AddString("标签"); }, {"x", "b", "c", "z", "end", "标签"}, -1},
+         kSix, 0},
+        {"insert before the selection moves it",
+         [](IDialogControls& c) {
+             c.SetCurSel(2);
+             c.InsertString(0, "first");
+         },
+         {"first", "a", "x", "b", "c", "z", "end"},
+         3},
+        {"delete before the selection moves it", [](IDialogControls& c) { c.DeleteString(0); }, kSix, 2},
+        {"deleting the selected item selects nothing",
+         [](IDialogControls& c) { c.DeleteString(2); },
+         {"a", "x", "c", "z", "end"},
+         -1},
+        {"select no item",
+         [](IDialogControls& c) {
+             c.SetCurSel(1);
+             c.SetCurSel(99);
+         },
+         {"a", "x", "c", "z", "end"},
+         -1},
+        {"UTF-8", [](IDialogControls& c) { c.AddString("标签"); }, {"a", "x", "c", "z", "end", "标签"}, -1},
     };
     RunInInit([&](IDialogControls& controls) {
         for (const Step& step : steps) {

@@ -245,6 +245,8 @@ class X11QtTest : public X11Test {
         // absent is refused cleanly.
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        // These tests are about the real X server: Qt runs on it too, not offscreen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
         QtTestApp();
     }
 };

@@ -1,0 +1,251 @@
+// The real program on the X server, beside a full-screen pattern window that stands for the
+// presentation: keys reach the focused window while the program is idle, an effect freezes the screen,
+// a save writes the frozen screen to a slot file, the end key gives screen and keyboard back, and a
+// second start or a send without a running program ends as users expect.
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool, ...) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Pixels = std::vector<std::uint32_t>;
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::uint32_t Pattern(int x, int y, int nSeed) {
+    return static_cast<std::uint32_t>(((x * 7 + nSeed * 40) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x + y) & 0xFF));
+}
+
+// A full-screen window showing a pattern that stands for the slide, holding the keyboard, recording the
+// keys it gets.
+class PatternWindow {
+   public:
+    explicit PatternWindow(Display* d) : m_d(d) {
+        m_nWidth = DisplayWidth(d, DefaultScreen(d));
+        m_nHeight = DisplayHeight(d, DefaultScreen(d));
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.event_mask = KeyPressMask;
+        m_w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(m_nWidth),
+                            static_cast<unsigned>(m_nHeight), 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWEventMask, &a);
+        XMapRaised(d, m_w);
+        XSync(d, False);
+        Draw(1);
+        XSetInputFocus(d, m_w, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+    }
+    ~PatternWindow() {
+        XDestroyWindow(m_d, m_w);
+        XSync(m_d, False);
+    }
+    PatternWindow(const PatternWindow&) = delete;
+    PatternWindow& operator=(const PatternWindow&) = delete;
+
+    void Draw(int nSeed) {
+        m_nSeed = nSeed;
+        XImage* img = XCreateImage(m_d, DefaultVisual(m_d, DefaultScreen(m_d)), 24, ZPixmap, 0, nullptr,
+                                   static_cast<unsigned>(m_nWidth), static_cast<unsigned>(m_nHeight), 32, 0);
+        img->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(img->bytes_per_line) * m_nHeight));
+        for (int y = 0; y < m_nHeight; ++y)
+            for (int x = 0; x < m_nWidth; ++x) XPutPixel(img, x, y, Pattern(x, y, nSeed));
+        XPutImage(m_d, m_w, DefaultGC(m_d, DefaultScreen(m_d)), img, 0, 0, 0, 0, static_cast<unsigned>(m_nWidth),
+                  static_cast<unsigned>(m_nHeight));
+        XDestroyImage(img);
+        XSync(m_d, False);
+    }
+    std::uint32_t Want(int x, int y) const { return Pattern(x, y, m_nSeed); }
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+
+    // The keys that arrived so far.
+    const std::vector<KeySym>& Keys() {
+        while (XPending(m_d) > 0) {
+            XEvent e;
+            XNextEvent(m_d, &e);
+            if (e.type == KeyPress && e.xkey.window == m_w) m_keys.push_back(XLookupKeysym(&e.xkey, 0));
+        }
+        return m_keys;
+    }
+
+   private:
+    Display* m_d;
+    Window m_w = 0;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nSeed = 1;
+    std::vector<KeySym> m_keys;
+};
+
+// Runs a program with the given environment; its pid, or -1.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+// Waits for a program to end; its exit code, or -1 when it did not end in time or did not exit.
+int WaitExit(pid_t pid) {
+    int nStatus = 0;
+    const bool bEnded = WaitFor([&] { return waitpid(pid, &nStatus, WNOHANG) == pid; });
+    return bEnded && WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+class ProgramTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        m_d = XOpenDisplay(nullptr);
+        ASSERT_NE(m_d, nullptr) << "these tests need an X server (DISPLAY)";
+        char szTemplate[] = "/tmp/vokrm-program-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_dir = szTemplate;
+        fs::create_directories(m_dir / "runtime");
+        fs::permissions(m_dir / "runtime", fs::perms::owner_all);
+        fs::create_directories(m_dir / "config");
+        fs::copy_file(VOKRM_PROGRAM, m_dir / "vokrm");
+        m_pPattern = std::make_unique<PatternWindow>(m_d);
+        m_pid = Spawn({Program()}, Environment(m_dir / "runtime"));
+        ASSERT_GT(m_pid, 0);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(m_dir / "runtime" / "VOK_RM_2002_01_21.sock"); }))
+            << "the program did not start listening";
+    }
+    void TearDown() override {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            WaitExit(m_pid);
+        }
+        m_pPattern.reset();
+        if (m_d != nullptr) XCloseDisplay(m_d);
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    std::string Program() const { return (m_dir / "vokrm").string(); }
+    std::vector<std::string> Environment(const fs::path& runtime) const {
+        return {std::string("DISPLAY=") + std::getenv("DISPLAY"), "XDG_RUNTIME_DIR=" + runtime.string(),
+                "XDG_CONFIG_HOME=" + (m_dir / "config").string(), "HOME=" + m_dir.string(), "LANG=en_US.UTF-8",
+                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
+    }
+    int Send(const std::vector<std::string>& codes, const fs::path& runtime = {}) {
+        std::vector<std::string> args = {Program(), "--send"};
+        args.insert(args.end(), codes.begin(), codes.end());
+        return WaitExit(Spawn(args, Environment(runtime.empty() ? m_dir / "runtime" : runtime)));
+    }
+    Pixels Grab() {
+        const int w = m_pPattern->Width();
+        const int h = m_pPattern->Height();
+        XImage* img = XGetImage(m_d, DefaultRootWindow(m_d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                AllPlanes, ZPixmap);
+        Pixels px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = XGetPixel(img, x, y) & 0xFFFFFF;
+        XDestroyImage(img);
+        return px;
+    }
+    // Whether row y of a screenshot shows the pattern of the given seed.
+    bool RowIsPattern(const Pixels& px, int y, int nSeed) const {
+        const int w = m_pPattern->Width();
+        for (int x = 0; x < w; ++x)
+            if (px[static_cast<std::size_t>(y * w + x)] != Pattern(x, y, nSeed)) return false;
+        return true;
+    }
+    void PointerTo(int x, int y) {
+        XWarpPointer(m_d, None, DefaultRootWindow(m_d), 0, 0, 0, 0, x, y);
+        XSync(m_d, False);
+    }
+
+    Display* m_d = nullptr;
+    fs::path m_dir;
+    std::unique_ptr<PatternWindow> m_pPattern;
+    pid_t m_pid = -1;
+};
+
+TEST_F(ProgramTest, IdleKeysReachTheFocusedWindowAndASecondStartEndsAtOnce) {
+    ASSERT_EQ(Send({"0x06", "0x04", "6"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return m_pPattern->Keys().size() >= 3; }));
+    EXPECT_EQ(m_pPattern->Keys(), (std::vector<KeySym>{XK_Next, XK_Prior, XK_Next}));
+
+    EXPECT_EQ(WaitExit(Spawn({Program()}, Environment(m_dir / "runtime"))), 0);
+    fs::create_directories(m_dir / "empty");
+    fs::permissions(m_dir / "empty", fs::perms::owner_all);
+    EXPECT_EQ(Send({"0x06"}, m_dir / "empty"), 1);
+}
+
+TEST_F(ProgramTest, TheBandFreezesTheScreenAndDimsAllButThePointersRow) {
+    PointerTo(300, 400);
+    ASSERT_EQ(Send({"0xF3"}), 0);
+    // The pointer's row is clear; far from it the screen is dimmed.
+    ASSERT_TRUE(WaitFor([&] {
+        const Pixels px = Grab();
+        return RowIsPattern(px, 400, 1) && !RowIsPattern(px, 100, 1);
+    }));
+    // What the slide does now does not show: the screen is frozen.
+    m_pPattern->Draw(2);
+    EXPECT_TRUE(RowIsPattern(Grab(), 400, 1));
+}
+
+TEST_F(ProgramTest, ASaveWritesTheFrozenScreenAndTheEndKeyGivesScreenAndKeysBack) {
+    PointerTo(100, 100);
+    ASSERT_EQ(Send({"0xF3", "0xF3", "0x06"}), 0);
+    const fs::path slot = m_dir / "DocBmp0.bmp";
+    const int w = m_pPattern->Width();
+    const int h = m_pPattern->Height();
+    const auto nBytes = static_cast<std::uintmax_t>(54 + 4 * w * h);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(slot) && fs::file_size(slot) == nBytes; }));
+    std::ifstream in(slot, std::ios::binary);
+    std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bmp.size(), nBytes);
+    std::size_t nWrong = 0;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = bmp.data() + 54 + static_cast<std::size_t>(h - 1 - y) * 4 * w;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16;
+            if (p != Pattern(x, y, 1)) ++nWrong;
+        }
+    }
+    EXPECT_EQ(nWrong, 0u);
+
+    ASSERT_EQ(Send({"0xF5"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return RowIsPattern(Grab(), 10, 1) && RowIsPattern(Grab(), h - 1, 1); }));
+    ASSERT_EQ(Send({"0x06"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return !m_pPattern->Keys().empty(); }));
+    EXPECT_EQ(m_pPattern->Keys().back(), static_cast<KeySym>(XK_Next));
+}
+
+}  // namespace
