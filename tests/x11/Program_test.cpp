@@ -157,10 +157,15 @@ class ProgramTest : public ::testing::Test {
     }
 
     std::string Program() const { return (m_dir / "vokrm").string(); }
+    // The program's environment: the display (and its cookie), and directories of the test's own.
     std::vector<std::string> Environment(const fs::path& runtime) const {
-        return {std::string("DISPLAY=") + std::getenv("DISPLAY"), "XDG_RUNTIME_DIR=" + runtime.string(),
-                "XDG_CONFIG_HOME=" + (m_dir / "config").string(), "HOME=" + m_dir.string(), "LANG=en_US.UTF-8",
-                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
+        std::vector<std::string> env = {std::string("DISPLAY=") + std::getenv("DISPLAY"),
+                                        "XDG_RUNTIME_DIR=" + runtime.string(),
+                                        "XDG_CONFIG_HOME=" + (m_dir / "config").string(), "HOME=" + m_dir.string(),
+                                        "LANG=en_US.UTF-8",
+                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
+        if (const char* pszAuth = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + pszAuth);
+        return env;
     }
     int Send(const std::vector<std::string>& codes, const fs::path& runtime = {}) {
         std::vector<std::string> args = {Program(), "--send"};
