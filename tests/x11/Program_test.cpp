@@ -7,6 +7,7 @@
 // After gtest: Xlib's macros (None, Bool, ...) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
@@ -194,6 +195,26 @@ class ProgramTest : public ::testing::Test {
         XWarpPointer(m_d, None, DefaultRootWindow(m_d), 0, 0, 0, 0, x, y);
         XSync(m_d, False);
     }
+    // A click as a hand makes it: the release a moment after the press.
+    void Click() {
+        XTestFakeButtonEvent(m_d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_d, 1, False, 20);
+        XSync(m_d, False);
+    }
+    std::uint32_t ScreenAt(int x, int y) {
+        XImage* img = XGetImage(m_d, DefaultRootWindow(m_d), x, y, 1, 1, AllPlanes, ZPixmap);
+        const auto p = static_cast<std::uint32_t>(XGetPixel(img, 0, 0) & 0xFFFFFF);
+        XDestroyImage(img);
+        return p;
+    }
+    // The pixel of a 32-bit slot file, or a value no pixel has when the file is not complete.
+    static std::uint32_t SlotPixel(const fs::path& slot, int w, int h, int x, int y) {
+        std::ifstream in(slot, std::ios::binary);
+        std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bmp.size() != static_cast<std::size_t>(54 + 4 * w * h)) return 0xFF000000u;
+        const unsigned char* p = bmp.data() + 54 + (static_cast<std::size_t>(h - 1 - y) * w + x) * 4;
+        return p[0] | p[1] << 8 | p[2] << 16;
+    }
 
     Display* m_d = nullptr;
     fs::path m_dir;
@@ -251,6 +272,42 @@ TEST_F(ProgramTest, ASaveWritesTheFrozenScreenAndTheEndKeyGivesScreenAndKeysBack
     ASSERT_EQ(Send({"0x06"}), 0);
     ASSERT_TRUE(WaitFor([&] { return !m_pPattern->Keys().empty(); }));
     EXPECT_EQ(m_pPattern->Keys().back(), static_cast<KeySym>(XK_Next));
+}
+
+TEST_F(ProgramTest, APenStrokeSurvivesASwitchLandsInASlotAndLoadsBack) {
+    const int w = m_pPattern->Width();
+    const int h = m_pPattern->Height();
+    PointerTo(200, 600);
+    // The lens shows at the pointer; the same key again turns it into the pen, and the screen is plain.
+    ASSERT_EQ(Send({"0xF2"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return ScreenAt(200, 600) != Pattern(200, 600, 1) || ScreenAt(230, 600) != Pattern(230, 600, 1); }));
+    ASSERT_EQ(Send({"0xF2"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return RowIsPattern(Grab(), 600, 1); }));
+
+    // Press, move, press: a stroke along row 600.
+    Click();
+    XTestFakeMotionEvent(m_d, -1, 600, 600, CurrentTime);
+    XSync(m_d, False);
+    ASSERT_TRUE(WaitFor([&] { return ScreenAt(400, 600) != Pattern(400, 600, 1); }));
+    Click();
+    const std::uint32_t ink = ScreenAt(400, 600);
+
+    // The band keeps the stroke (it is in the frozen screen), and the save writes it.
+    PointerTo(400, 100);
+    ASSERT_EQ(Send({"0xF3"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return RowIsPattern(Grab(), 100, 1); }));
+    EXPECT_NE(ScreenAt(401, 600), Pattern(401, 600, 1));
+    ASSERT_EQ(Send({"0xF3", "0x06"}), 0);
+    const fs::path slot = m_dir / "DocBmp0.bmp";
+    ASSERT_TRUE(WaitFor([&] { return SlotPixel(slot, w, h, 400, 600) == ink; }));
+    EXPECT_EQ(SlotPixel(slot, w, h, 400, 100), Pattern(400, 100, 1));
+
+    // The slide moves on; loading the slot brings the saved picture back over it.
+    ASSERT_EQ(Send({"0xF5"}), 0);
+    m_pPattern->Draw(2);
+    ASSERT_TRUE(WaitFor([&] { return RowIsPattern(Grab(), 100, 2); }));
+    ASSERT_EQ(Send({"0xF7", "0xF7", "0x06"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return ScreenAt(400, 600) == ink && RowIsPattern(Grab(), 100, 1); }));
 }
 
 }  // namespace
