@@ -67,7 +67,11 @@ LResult CMainWidget::DefaultHandling(MsgId uMsg) {
 void CMainWidget::Present(const QImage* pImage, const QRect& rect) {
     m_pPresented = pImage;
     // Within a paint the picture is copied once the procedure returns; a repaint there would recurse.
-    if (isVisible() && !m_bInPaint) repaint(rect);
+    if (!isVisible() || m_bInPaint) return;
+    // This paint only copies what the core has just drawn: the core is not asked to paint again.
+    m_bPresenting = true;
+    repaint(rect);
+    m_bPresenting = false;
 }
 
 void CMainWidget::ForgetImage(const QImage* pImage) {
@@ -84,10 +88,13 @@ void CMainWidget::SetCursorBlank(bool bBlank) {
 }
 
 void CMainWidget::paintEvent(QPaintEvent* pEvent) {
-    // The core draws its own frame when told to paint; the rectangles it presents are copied here.
-    m_bInPaint = true;
-    Deliver(WM_PAINT, 0, 0);
-    m_bInPaint = false;
+    // The core draws its own frame when the system asks for a paint; the rectangles it presents are
+    // copied here.
+    if (!m_bPresenting) {
+        m_bInPaint = true;
+        Deliver(WM_PAINT, 0, 0);
+        m_bInPaint = false;
+    }
     if (m_pPresented == nullptr || m_pPresented->isNull()) return;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -55,7 +55,8 @@ class CMainWidget : public QWidget {
 
     IWindowProcedure& m_procedure;
     const QImage* m_pPresented = nullptr;
-    bool m_bInPaint = false;
+    bool m_bInPaint = false;     // the procedure handles WM_PAINT
+    bool m_bPresenting = false;  // the paint under way is a Present's own
 };
 
 // A window message queued for the window thread (QCoreApplication::postEvent is thread-safe).

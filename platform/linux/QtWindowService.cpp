@@ -25,6 +25,8 @@ class CQueuedMessage : public CWindowMessageEvent {
 
 // A top-level window of this program from its handle; null for any other value.
 QWidget* OwnWindow(WindowHandle hWnd) {
+    // The main window, asked for on every paint and label move, without walking the window list.
+    if (CMainWidget* pMain = CMainWidget::FromHandle(hWnd)) return pMain;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (reinterpret_cast<WindowHandle>(w) == hWnd) return w;
     return nullptr;

@@ -207,13 +207,18 @@ class ProgramTest : public ::testing::Test {
         XDestroyImage(img);
         return p;
     }
-    // The pixel of a 32-bit slot file, or a value no pixel has when the file is not complete.
-    static std::uint32_t SlotPixel(const fs::path& slot, int w, int h, int x, int y) {
+    // The pixels of a 32-bit w x h slot file, top row first; none while the file is not complete.
+    static Pixels ReadSlot(const fs::path& slot, int w, int h) {
         std::ifstream in(slot, std::ios::binary);
         std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bmp.size() != static_cast<std::size_t>(54 + 4 * w * h)) return 0xFF000000u;
-        const unsigned char* p = bmp.data() + 54 + (static_cast<std::size_t>(h - 1 - y) * w + x) * 4;
-        return p[0] | p[1] << 8 | p[2] << 16;
+        if (bmp.size() != static_cast<std::size_t>(54 + 4 * w * h)) return {};
+        Pixels px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* row = bmp.data() + 54 + static_cast<std::size_t>(h - 1 - y) * 4 * w;
+            for (int x = 0; x < w; ++x)
+                px[static_cast<std::size_t>(y * w + x)] = row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16;
+        }
+        return px;
     }
 
     Display* m_d = nullptr;
@@ -252,19 +257,12 @@ TEST_F(ProgramTest, ASaveWritesTheFrozenScreenAndTheEndKeyGivesScreenAndKeysBack
     const fs::path slot = m_dir / "DocBmp0.bmp";
     const int w = m_pPattern->Width();
     const int h = m_pPattern->Height();
-    const auto nBytes = static_cast<std::uintmax_t>(54 + 4 * w * h);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(slot) && fs::file_size(slot) == nBytes; }));
-    std::ifstream in(slot, std::ios::binary);
-    std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bmp.size(), nBytes);
+    Pixels saved;
+    ASSERT_TRUE(WaitFor([&] { return !(saved = ReadSlot(slot, w, h)).empty(); }));
     std::size_t nWrong = 0;
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = bmp.data() + 54 + static_cast<std::size_t>(h - 1 - y) * 4 * w;
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16;
-            if (p != Pattern(x, y, 1)) ++nWrong;
-        }
-    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (saved[static_cast<std::size_t>(y * w + x)] != Pattern(x, y, 1)) ++nWrong;
     EXPECT_EQ(nWrong, 0u);
 
     ASSERT_EQ(Send({"0xF5"}), 0);
@@ -299,8 +297,12 @@ TEST_F(ProgramTest, APenStrokeSurvivesASwitchLandsInASlotAndLoadsBack) {
     EXPECT_NE(ScreenAt(401, 600), Pattern(401, 600, 1));
     ASSERT_EQ(Send({"0xF3", "0x06"}), 0);
     const fs::path slot = m_dir / "DocBmp0.bmp";
-    ASSERT_TRUE(WaitFor([&] { return SlotPixel(slot, w, h, 400, 600) == ink; }));
-    EXPECT_EQ(SlotPixel(slot, w, h, 400, 100), Pattern(400, 100, 1));
+    Pixels saved;
+    ASSERT_TRUE(WaitFor([&] {
+        saved = ReadSlot(slot, w, h);
+        return !saved.empty() && saved[static_cast<std::size_t>(600 * w + 400)] == ink;
+    }));
+    EXPECT_EQ(saved[static_cast<std::size_t>(100 * w + 400)], Pattern(400, 100, 1));
 
     // The slide moves on; loading the slot brings the saved picture back over it.
     ASSERT_EQ(Send({"0xF5"}), 0);

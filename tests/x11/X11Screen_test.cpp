@@ -240,11 +240,6 @@ class X11QtTest : public X11Test {
    protected:
     void SetUp() override {
         X11Test::SetUp();
-        // Qt asks for the session bus once a window shows. With none named, libdbus tries to start one,
-        // fails and leaks on the way, which the leak checker would lay at these tests; a bus named but
-        // absent is refused cleanly.
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         // These tests are about the real X server: Qt runs on it too, not offscreen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
         QtTestApp();
