@@ -1,6 +1,7 @@
 // The real program on the X server, beside a full-screen pattern window that stands for the
 // presentation: keys reach the focused window while the program is idle, an effect freezes the screen,
-// a save writes the frozen screen to a slot file, the end key gives screen and keyboard back, and a
+// each effect draws where the pointer is, a stamped label stays, a save writes the frozen screen to a
+// slot file, the end key gives screen and keyboard back, and a
 // second start or a send without a running program ends as users expect.
 
 #include <gtest/gtest.h>
@@ -140,6 +141,8 @@ class ProgramTest : public ::testing::Test {
         fs::permissions(m_dir / "runtime", fs::perms::owner_all);
         fs::create_directories(m_dir / "config");
         fs::copy_file(VOKRM_PROGRAM, m_dir / "vokrm");
+        // The settings file beside the program, read at start: the first English label.
+        std::ofstream(m_dir / "LqRemote.ini") << "[Info3]\nDrawText0=Thank you for listening\n";
         m_pPattern = std::make_unique<PatternWindow>(m_d);
         m_pid = Spawn({Program()}, Environment(m_dir / "runtime"));
         ASSERT_GT(m_pid, 0);
@@ -200,6 +203,13 @@ class ProgramTest : public ::testing::Test {
         XTestFakeButtonEvent(m_d, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_d, 1, False, 20);
         XSync(m_d, False);
+    }
+    // Whether every pixel of row y of a screenshot has the same colour.
+    bool RowIsOneColour(const Pixels& px, int y) const {
+        const int w = m_pPattern->Width();
+        for (int x = 1; x < w; ++x)
+            if (px[static_cast<std::size_t>(y * w + x)] != px[static_cast<std::size_t>(y * w)]) return false;
+        return true;
     }
     std::uint32_t ScreenAt(int x, int y) {
         XImage* img = XGetImage(m_d, DefaultRootWindow(m_d), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -310,6 +320,82 @@ TEST_F(ProgramTest, APenStrokeSurvivesASwitchLandsInASlotAndLoadsBack) {
     ASSERT_TRUE(WaitFor([&] { return RowIsPattern(Grab(), 100, 2); }));
     ASSERT_EQ(Send({"0xF7", "0xF7", "0x06"}), 0);
     ASSERT_TRUE(WaitFor([&] { return ScreenAt(400, 600) == ink && RowIsPattern(Grab(), 100, 1); }));
+}
+
+TEST_F(ProgramTest, TheShadeHasItsEdgeAtThePointerAndTheLensMagnifiesThere) {
+    const int w = m_pPattern->Width();
+    PointerTo(500, 500);
+    // The shade covers the pointer's row and all below it in one colour; the rows above stay as they were.
+    ASSERT_EQ(Send({"0xF7"}), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        const Pixels px = Grab();
+        return RowIsPattern(px, 499, 1) && RowIsOneColour(px, 500) && RowIsOneColour(px, 900);
+    }));
+    // The edge follows the pointer.
+    PointerTo(500, 300);
+    ASSERT_TRUE(WaitFor([&] {
+        const Pixels px = Grab();
+        return RowIsPattern(px, 299, 1) && RowIsOneColour(px, 300) && RowIsOneColour(px, 450);
+    }));
+
+    // The lens key replaces the shade by the lens at the pointer: the frozen screen everywhere else, and
+    // inside the lens each pixel of the picture twice in a row.
+    ASSERT_EQ(Send({"0xF2"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return RowIsPattern(Grab(), 450, 1) && ScreenAt(530, 300) != Pattern(530, 300, 1); }));
+    const Pixels px = Grab();
+    EXPECT_TRUE(RowIsPattern(px, 300 - 61, 1));
+    EXPECT_TRUE(RowIsPattern(px, 300 + 61, 1));
+    int nChanges = 0;
+    for (int x = 480; x < 520; ++x)
+        if (px[static_cast<std::size_t>(300 * w + x)] != px[static_cast<std::size_t>(300 * w + x + 1)]) ++nChanges;
+    EXPECT_GE(nChanges, 19);
+    EXPECT_LE(nChanges, 21);
+    EXPECT_EQ(px[static_cast<std::size_t>(300 * w + 700)], Pattern(700, 300, 1));
+}
+
+TEST_F(ProgramTest, TheZoomShowsThePartThatEndsAtThePointer) {
+    const int w = m_pPattern->Width();
+    const int h = m_pPattern->Height();
+    PointerTo(1200, 800);
+    ASSERT_EQ(Send({"0xF8"}), 0);
+    // Twice enlarged, the part of w/2 by h/2 whose bottom-right corner is the pointer fills the screen.
+    const int nLeft = 1200 - w / 2;
+    const int nTop = 800 - h / 2;
+    const auto Want = [&](int x, int y) { return Pattern(nLeft + x * (w / 2) / w, nTop + y * (h / 2) / h, 1); };
+    ASSERT_TRUE(WaitFor([&] { return ScreenAt(w - 1, h - 1) == Want(w - 1, h - 1); }));
+    const Pixels px = Grab();
+    std::size_t nWrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (px[static_cast<std::size_t>(y * w + x)] != Want(x, y)) ++nWrong;
+    EXPECT_EQ(nWrong, 0u);
+    EXPECT_EQ(ScreenAt(w - 1, h - 1), Pattern(1199, 799, 1));
+}
+
+TEST_F(ProgramTest, AStampedLabelStaysWhereItWasStampedAndTheFloatingOneMovesOn) {
+    const int w = m_pPattern->Width();
+    PointerTo(400, 300);
+    // The zoom key twice: the text stamp, whose label floats at the pointer.
+    ASSERT_EQ(Send({"0xF8", "0xF8"}), 0);
+    const auto LabelNear = [&](const Pixels& px, int x0, int y0) {
+        for (int y = y0 - 40; y < y0 + 40; ++y)
+            for (int x = x0 - 40; x < x0 + 200; ++x)
+                if (px[static_cast<std::size_t>(y * w + x)] != Pattern(x, y, 1)) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return LabelNear(Grab(), 400, 300) && RowIsPattern(Grab(), 700, 1); }));
+    const Pixels before = Grab();
+    Click();
+    PointerTo(900, 700);
+    ASSERT_TRUE(WaitFor([&] { return LabelNear(Grab(), 900, 700); }));
+    // The stamp left the label as it floated there.
+    const Pixels after = Grab();
+    std::size_t nWrong = 0;
+    for (int y = 300 - 40; y < 300 + 40; ++y)
+        for (int x = 400 - 40; x < 400 + 200; ++x)
+            if (after[static_cast<std::size_t>(y * w + x)] != before[static_cast<std::size_t>(y * w + x)]) ++nWrong;
+    EXPECT_EQ(nWrong, 0u);
+    EXPECT_TRUE(LabelNear(after, 400, 300));
 }
 
 }  // namespace
