@@ -1,11 +1,13 @@
-// One full capture of the primary screen, each way the Linux layer could take it, beside the floor of one
-// memcpy of a frame of the same size: XShmGetImage straight into a shared surface (what the program
-// does), XGetImage and a copy (the fallback without MIT-SHM), and Qt's QScreen::grabWindow. Runs on the
-// X server of $DISPLAY at whatever size its screen has; wall-clock time, since the server does most of
-// the work.
+// The overlay's Begin as the program runs it (two fresh screen-sized surfaces, the screen captured into
+// the canvas, copied to the backdrop, the window placed and shown; then End), and one full capture of the
+// primary screen each way the Linux layer could take it, beside the floor of one memcpy of a frame of
+// the same size: XShmGetImage straight into a shared surface (what the program does), XGetImage and a
+// copy (the fallback without MIT-SHM), and Qt's QScreen::grabWindow. Runs on the X server of $DISPLAY at
+// whatever size its screen has; wall-clock time, since the server does most of the work.
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -15,7 +17,19 @@
 #include <string>
 #include <vector>
 
+#include "gfx/Raster.h"
+#include "labels/PortableProfile.h"
+#include "overlay/Overlay.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxFiles.h"
+#include "platform/linux/LinuxProcess.h"
+#include "platform/linux/QtDialogs.h"
+#include "platform/linux/QtImages.h"
+#include "platform/linux/QtText.h"
+#include "platform/linux/QtTray.h"
+#include "platform/linux/QtWindowService.h"
 #include "platform/linux/X11Screen.h"
+#include "platform/linux/XTestInput.h"
 
 namespace {
 
@@ -54,6 +68,71 @@ void CaptureInto(benchmark::State& state, X11CaptureMemory memory, bool bWantSha
     }
 }
 
+// The real services of the program around an overlay host and the hidden main window.
+class COverlayRig : public IWindowProcedure {
+   public:
+    COverlayRig() {
+        m_window.RegisterWindowClass(WindowClassDesc{nullptr, "VOKRM", 0, 0, 0, this});
+        m_hWnd = m_window.CreateMainWindow(MainWindowDesc{0, "VOKRM", "VokRM", 0, 0, 0, 0, 0, nullptr});
+    }
+    WndResult MainWndProc(WindowHandle, MsgId, WParam, LParam) override { return WndResult{0, true}; }
+    bool Begin() { return m_overlay.Begin(m_hWnd) == 1; }
+    void End() {
+        m_overlay.End();
+        // Hiding and showing go through the event loop, as they do in the program.
+        QCoreApplication::processEvents();
+    }
+
+   private:
+    CLinuxProcessService m_process;
+    CQtWindowService m_window;
+    CX11ScreenService m_screen;
+    CXTestInput m_input;
+    CQtTrayService m_tray{m_window};
+    CQtDialogService m_dialogs;
+    CLinuxFileService m_files;
+    CPortableProfile m_profile{m_files};
+    CQtTextService m_text;
+    CQtImageService m_images;
+    const Platform m_platform{m_process, m_window, m_screen, m_input, m_tray, m_dialogs, m_profile, m_text, m_files, m_images};
+    const EffectContext m_ctx{m_platform};
+    COverlay m_overlay{m_ctx};
+    WindowHandle m_hWnd = nullptr;
+};
+
+void OverlayBegin(benchmark::State& state) {
+    COverlayRig rig;
+    for (auto _ : state) {
+        if (!rig.Begin()) {
+            state.SkipWithError("Begin failed");
+            return;
+        }
+        state.PauseTiming();
+        rig.End();
+        state.ResumeTiming();
+    }
+}
+
+// Begin's pixel work alone: two fresh surfaces, the capture into one, its copy into the other.
+void BeginPixels(benchmark::State& state) {
+    CX11ScreenService screen;
+    const ScreenSize size = screen.ScreenSizePixels();
+    for (auto _ : state) {
+        SurfaceHandle hCanvas = screen.CreateSurface(nullptr, size.cx, size.cy);
+        SurfaceHandle hBackdrop = screen.CreateSurface(nullptr, size.cx, size.cy);
+        if (!screen.CaptureScreen(hCanvas)) {
+            state.SkipWithError("the capture failed");
+            return;
+        }
+        gfx::CopyRect(screen.SurfacePixels(hBackdrop), screen.SurfacePixels(hCanvas), EffectRect{0, 0, size.cx, size.cy});
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        screen.DeleteSurface(hCanvas);
+        screen.DeleteSurface(hBackdrop);
+        state.ResumeTiming();
+    }
+}
+
 void XShmGetImageCapture(benchmark::State& state) {
     CaptureInto(state, X11CaptureMemory::SharedWhereAvailable, true);
 }
@@ -88,6 +167,8 @@ void RegisterCaptures(ScreenSize size) {
     benchmark::RegisterBenchmark((prefix + "memcpy").c_str(), FrameMemcpy, size)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    Register(prefix + "COverlay_Begin", OverlayBegin);
+    Register(prefix + "Begin_pixels", BeginPixels);
     Register(prefix + "XShmGetImage", XShmGetImageCapture);
     Register(prefix + "QScreen_grabWindow", QtGrabWindow);
     Register(prefix + "XGetImage_copy", XGetImageCapture);
@@ -100,10 +181,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // Qt ends the program when it cannot reach the server, so the server is tried first.
-    std::unique_ptr<QGuiApplication> pApp;
+    std::unique_ptr<QApplication> pApp;
     if (CX11ScreenService().IsConnected()) {
         qputenv("QT_QPA_PLATFORM", "xcb");
-        pApp = std::make_unique<QGuiApplication>(argc, argv);
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        pApp = std::make_unique<QApplication>(argc, argv);
     }
     if (pApp != nullptr && QGuiApplication::primaryScreen() != nullptr) {
         RegisterCaptures(CX11ScreenService().ScreenSizePixels());

@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "gfx/Raster.h"
 #include "platform/linux/LinuxSurface.h"
@@ -20,6 +22,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 struct X11Connection {
@@ -156,6 +159,10 @@ std::shared_ptr<SharedImage> NewSharedImage(const std::shared_ptr<X11Connection>
     void* pAddress = shmat(pShared->segment.shmid, nullptr, 0);
     if (pAddress != reinterpret_cast<void*>(-1)) {
         pShared->segment.shmaddr = static_cast<char*>(pAddress);
+        // A surface is written whole right after it is made (a capture, a copy of the screen). Taking its
+        // pages in one call costs a fraction of faulting them in one by one as that first write goes.
+        // Kernels without the call just fault them in.
+        madvise(pAddress, nBytes, MADV_POPULATE_WRITE);
         pShared->segment.readOnly = False;
         pImage->data = pShared->segment.shmaddr;
         CXErrorTrap trap(pDisplay);
@@ -258,6 +265,47 @@ struct MemoryContext {
 
 }  // namespace
 
+// Shared surfaces freed a moment ago, kept for the next ones of the same size. An overlay takes two
+// screen-sized surfaces at every start and frees them at its end; fresh segments cost a page fault per
+// page on both sides of the connection, which makes up nearly all the time of a start, while the pixel
+// work itself is a capture and one copy. The spares go some seconds after the last surface was freed,
+// so an idle program holds no frames; the one timer fires once and never repeats.
+struct X11SurfaceSpares {
+    static constexpr std::size_t kMaxSpares = 2;
+
+    int nKeepMs = 15000;
+
+    std::vector<std::shared_ptr<SharedImage>> images;
+    std::unique_ptr<QTimer> pTimer;
+
+    std::shared_ptr<SharedImage> Take(int nWidth, int nHeight) {
+        for (auto it = images.begin(); it != images.end(); ++it) {
+            if ((*it)->pImage->width == nWidth && (*it)->pImage->height == nHeight) {
+                auto pShared = std::move(*it);
+                images.erase(it);
+                return pShared;
+            }
+        }
+        return nullptr;
+    }
+
+    // Keeps the surface's segment when there is room and a loop to end its stay; false otherwise.
+    bool Keep(LinuxSurface& surface) {
+        auto* pRelease = surface.release.target<SharedRelease>();
+        if (pRelease == nullptr || nKeepMs <= 0 || images.size() >= kMaxSpares ||
+            QCoreApplication::instance() == nullptr)
+            return false;
+        if (pTimer == nullptr) {
+            pTimer = std::make_unique<QTimer>();
+            pTimer->setSingleShot(true);
+            QObject::connect(pTimer.get(), &QTimer::timeout, [this] { images.clear(); });
+        }
+        images.push_back(std::move(pRelease->pShared));
+        pTimer->start(nKeepMs);
+        return true;
+    }
+};
+
 bool CopyImageToSurface(const XImage& image, const gfx::Surface& dest) {
     if (dest.IsEmpty() || image.data == nullptr || image.format != ZPixmap) return false;
     const int nWidth = std::min(image.width, dest.nWidth);
@@ -275,7 +323,8 @@ bool CopyImageToSurface(const XImage& image, const gfx::Surface& dest) {
     return true;
 }
 
-CX11ScreenService::CX11ScreenService(X11CaptureMemory memory, const char* pszDisplay) {
+CX11ScreenService::CX11ScreenService(X11CaptureMemory memory, const char* pszDisplay)
+    : m_pSpares(std::make_unique<X11SurfaceSpares>()) {
     Display* pDisplay = XOpenDisplay(pszDisplay);
     if (pDisplay == nullptr) return;
     m_pConnection = std::make_shared<X11Connection>();
@@ -317,6 +366,7 @@ SurfaceHandle CX11ScreenService::CreateSurface(DrawContextHandle /*hDC*/, int nW
     const bool bShareable = SharesMemory() && nWidth > 0 && nHeight > 0 && nWidth <= kMaxSharedSide &&
                             nHeight <= kMaxSharedSide && std::int64_t{nWidth} * nHeight <= kMaxSharedPixels;
     if (bShareable) {
+        if (auto pSpare = m_pSpares->Take(nWidth, nHeight)) return ToSurfaceHandle(NewSharedSurface(std::move(pSpare)));
         if (auto pShared = NewSharedImage(m_pConnection, nWidth, nHeight))
             return ToSurfaceHandle(NewSharedSurface(std::move(pShared)));
         // The server cannot share memory with us (a remote display, another pixel layout): this and
@@ -326,7 +376,16 @@ SurfaceHandle CX11ScreenService::CreateSurface(DrawContextHandle /*hDC*/, int nW
     return ToSurfaceHandle(NewHeapSurface(nWidth, nHeight));
 }
 
-void CX11ScreenService::DeleteSurface(SurfaceHandle hSurface) { delete FromSurfaceHandle(hSurface); }
+void CX11ScreenService::SetSpareKeepMs(int nMs) {
+    m_pSpares->nKeepMs = nMs;
+    if (nMs <= 0) m_pSpares->images.clear();
+}
+
+void CX11ScreenService::DeleteSurface(SurfaceHandle hSurface) {
+    LinuxSurface* p = FromSurfaceHandle(hSurface);
+    if (p != nullptr) m_pSpares->Keep(*p);
+    delete p;
+}
 
 gfx::Surface CX11ScreenService::SurfacePixels(SurfaceHandle hSurface) {
     const LinuxSurface* p = FromSurfaceHandle(hSurface);

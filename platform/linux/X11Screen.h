@@ -17,6 +17,7 @@
 
 struct _XImage;  // Xlib's XImage
 struct X11Connection;
+struct X11SurfaceSpares;
 
 // How surfaces take their pixels from the server.
 enum class X11CaptureMemory {
@@ -41,6 +42,10 @@ class CX11ScreenService : public IScreenService {
     // Whether this surface is a segment shared with the server.
     static bool IsSharedSurface(SurfaceHandle hSurface);
 
+    // How long the segments of freed shared surfaces wait for new surfaces of their size (while a Qt
+    // application runs); 0 frees every segment with its surface.
+    void SetSpareKeepMs(int nMs);
+
     ScreenSize ScreenSizePixels() override;
     // The context is a token the overlay hands back; nothing is drawn through it on Linux.
     DrawContextHandle CreateMemoryContext(WindowHandle hWnd) override;
@@ -63,6 +68,7 @@ class CX11ScreenService : public IScreenService {
                        std::int32_t nHeight);
 
     std::shared_ptr<X11Connection> m_pConnection;
+    std::unique_ptr<X11SurfaceSpares> m_pSpares;
     int m_nCursorCount = 0;
 };
 

@@ -400,6 +400,7 @@ std::vector<Segment> SegmentsOf(pid_t pid) {
 
 TEST_F(X11Test, SharedSegmentsAreMarkedForRemovalAndGoWithTheirSurfaces) {
     CX11ScreenService screen;
+    screen.SetSpareKeepMs(0);
     ASSERT_TRUE(screen.SharesMemory());
     ASSERT_TRUE(SegmentsOf(getpid()).empty());
     const SurfaceHandle a = screen.CreateSurface(nullptr, 64, 48);
@@ -419,6 +420,31 @@ TEST_F(X11Test, SharedSegmentsAreMarkedForRemovalAndGoWithTheirSurfaces) {
     EXPECT_TRUE(SegmentsOf(getpid()).empty());
 }
 
+TEST_F(X11QtTest, FreedSegmentsServeTheNextSurfacesOfTheirSizeAndGoAfterAWhile) {
+    CX11ScreenService screen;
+    screen.SetSpareKeepMs(300);
+    ASSERT_TRUE(screen.SharesMemory());
+    ASSERT_TRUE(SegmentsOf(getpid()).empty());
+    const SurfaceHandle a = screen.CreateSurface(nullptr, 640, 480);
+    const gfx::Pixel* pBits = screen.SurfacePixels(a).Row(0);
+    screen.DeleteSurface(a);
+    EXPECT_EQ(SegmentsOf(getpid()).size(), 1u);
+
+    // Another size takes a fresh segment; the same size takes the spare, pixels and all.
+    const SurfaceHandle other = screen.CreateSurface(nullptr, 64, 48);
+    const SurfaceHandle b = screen.CreateSurface(nullptr, 640, 480);
+    EXPECT_EQ(screen.SurfacePixels(b).Row(0), pBits);
+    EXPECT_EQ(SegmentsOf(getpid()).size(), 2u);
+    screen.DeleteSurface(other);
+    screen.DeleteSurface(b);
+    EXPECT_EQ(SegmentsOf(getpid()).size(), 2u);
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!SegmentsOf(getpid()).empty() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(SegmentsOf(getpid()).empty());
+}
+
 TEST_F(X11Test, SurfacesOutliveTheirService) {
     auto pScreen = std::make_unique<CX11ScreenService>();
     ASSERT_TRUE(pScreen->SharesMemory());
@@ -430,6 +456,7 @@ TEST_F(X11Test, SurfacesOutliveTheirService) {
     Fill(pixels, kMarker);
     EXPECT_EQ(pixels.At(31, 31), kMarker);
     CX11ScreenService other;
+    other.SetSpareKeepMs(0);
     other.DeleteSurface(h);
     EXPECT_TRUE(SegmentsOf(getpid()).empty());
 }
