@@ -9,6 +9,7 @@
 
 // Qt's headers before Xlib's, whose macros (Status, Bool) would break them.
 #include "platform/linux/InstanceChannel.h"
+#include "platform/linux/X11Open.h"
 // After benchmark: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -64,7 +65,7 @@ class CLatencyRig {
                  "XDG_CONFIG_HOME=" + m_dir.string(), "HOME=" + m_dir.string(), "LANG=en_US.UTF-8",
                  "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
         if (const char* pszAuth = std::getenv("XAUTHORITY")) m_env.push_back(std::string("XAUTHORITY=") + pszAuth);
-        m_d = XOpenDisplay(nullptr);
+        m_d = OpenX11Display(nullptr);
         if (m_d == nullptr) return;
         XSetWindowAttributes a{};
         a.override_redirect = True;

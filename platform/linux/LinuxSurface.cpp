@@ -13,7 +13,7 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 }  // namespace
 
 LinuxSurface::~LinuxSurface() {
-    CMainWidget::ForgetImage(&image);
+    CMainWidget::ForgetSurface(this);
     image = QImage();
     if (release) release();
 }

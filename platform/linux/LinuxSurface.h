@@ -5,6 +5,7 @@
 // it the way it was taken.
 
 #include <QImage>
+#include <QRect>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,9 @@ struct LinuxSurface {
     std::ptrdiff_t nStride = 0;  // bytes per row, positive
     QImage image;                // Format_RGB32 over pBits
     std::function<void()> release;
+    // Copies a rectangle of the pixels straight into the X window of that id, at the same place; empty
+    // for surfaces the X server does not share.
+    std::function<void(unsigned long window, const QRect& rect)> putOnWindow;
 
     LinuxSurface() = default;
     LinuxSurface(const LinuxSurface&) = delete;

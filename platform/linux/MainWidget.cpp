@@ -64,8 +64,9 @@ LResult CMainWidget::DefaultHandling(MsgId uMsg) {
     return 0;
 }
 
-void CMainWidget::Present(const QImage* pImage, const QRect& rect) {
-    m_pPresented = pImage;
+void CMainWidget::Present(const LinuxSurface* pSurface, const QRect& rect) {
+    if (pSurface != nullptr) ChoosePainting(*pSurface);
+    m_pPresented = pSurface;
     // Within a paint the picture is copied once the procedure returns; a repaint there would recurse.
     if (!isVisible() || m_bInPaint) return;
     // This paint only copies what the core has just drawn: the core is not asked to paint again.
@@ -74,10 +75,22 @@ void CMainWidget::Present(const QImage* pImage, const QRect& rect) {
     m_bPresenting = false;
 }
 
-void CMainWidget::ForgetImage(const QImage* pImage) {
+void CMainWidget::ForgetSurface(const LinuxSurface* pSurface) {
     for (CMainWidget* w : LiveWidgets())
-        if (w->m_pPresented == pImage) w->m_pPresented = nullptr;
+        if (w->m_pPresented == pSurface) w->m_pPresented = nullptr;
 }
+
+void CMainWidget::ChoosePainting(const LinuxSurface& surface) {
+    // Qt settles a window's painting when it makes the native window, and keeps it.
+    if (testAttribute(Qt::WA_WState_Created) || !surface.putOnWindow) return;
+    // Without Qt's buffer a full-screen overlay holds two frames (the core's canvas and backdrop) instead
+    // of three, and a presented rectangle is copied once, by the server, instead of twice.
+    m_bOnScreen = true;
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NativeWindow);
+}
+
+QPaintEngine* CMainWidget::paintEngine() const { return m_bOnScreen ? nullptr : QWidget::paintEngine(); }
 
 void CMainWidget::SetCursorBlank(bool bBlank) {
     if (bBlank) {
@@ -95,10 +108,19 @@ void CMainWidget::paintEvent(QPaintEvent* pEvent) {
         Deliver(WM_PAINT, 0, 0);
         m_bInPaint = false;
     }
-    if (m_pPresented == nullptr || m_pPresented->isNull()) return;
+    if (m_pPresented == nullptr || m_pPresented->image.isNull()) return;
+    if (m_bOnScreen) {
+        if (!m_pPresented->putOnWindow) return;
+        const QRect rcSurface(0, 0, m_pPresented->nWidth, m_pPresented->nHeight);
+        for (const QRect& r : pEvent->region()) {
+            const QRect rc = r & rcSurface;
+            if (!rc.isEmpty()) m_pPresented->putOnWindow(winId(), rc);
+        }
+        return;
+    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : pEvent->region()) painter.drawImage(r, *m_pPresented, r);
+    for (const QRect& r : pEvent->region()) painter.drawImage(r, m_pPresented->image, r);
 }
 
 void CMainWidget::mouseMoveEvent(QMouseEvent* pEvent) {

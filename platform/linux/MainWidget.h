@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "platform/Types.h"
+#include "platform/linux/LinuxSurface.h"
 #include "platform/WindowService.h"
 
 class CMainWidget : public QWidget {
@@ -28,17 +29,24 @@ class CMainWidget : public QWidget {
     // "default" answer gives 0).
     LResult Deliver(MsgId uMsg, WParam wParam, LParam lParam);
 
-    // Shows rect of pImage (the size of the window, device pixels) at the same place of the window, at
-    // once: only that rectangle is repainted. pImage stays in use for later repaints until replaced.
-    void Present(const QImage* pImage, const QRect& rect);
+    // Shows rect of pSurface (the size of the window, device pixels) at the same place of the window, at
+    // once: only that rectangle is repainted. pSurface stays in use for later repaints until replaced.
+    // The first surface shown decides how the window paints for good: one the X server shares is put
+    // straight into the window, and the window then has no buffer of its own; any other is painted
+    // through Qt's buffer.
+    void Present(const LinuxSurface* pSurface, const QRect& rect);
 
-    // A surface's picture is going away: no window may paint from it any longer.
-    static void ForgetImage(const QImage* pImage);
+    // A surface is going away: no window may paint from it any longer.
+    static void ForgetSurface(const LinuxSurface* pSurface);
+
+    // Whether the window paints straight from shared surfaces, with no buffer of its own.
+    bool PaintsOnScreen() const { return m_bOnScreen; }
 
     // The blank cursor over the window while the screen service's show counter is below zero.
     void SetCursorBlank(bool bBlank);
 
    protected:
+    QPaintEngine* paintEngine() const override;
     void paintEvent(QPaintEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
@@ -52,9 +60,12 @@ class CMainWidget : public QWidget {
    private:
     // What the system does with a message the procedure leaves to it.
     LResult DefaultHandling(MsgId uMsg);
+    // Chooses the way of painting before the window exists, from the first surface it shows.
+    void ChoosePainting(const LinuxSurface& surface);
 
     IWindowProcedure& m_procedure;
-    const QImage* m_pPresented = nullptr;
+    const LinuxSurface* m_pPresented = nullptr;
+    bool m_bOnScreen = false;
     bool m_bInPaint = false;     // the procedure handles WM_PAINT
     bool m_bPresenting = false;  // the paint under way is a Present's own
 };

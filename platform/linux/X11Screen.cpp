@@ -15,6 +15,7 @@
 
 #include "gfx/Raster.h"
 #include "platform/linux/LinuxSurface.h"
+#include "platform/linux/X11Open.h"
 #include "platform/linux/MainWidget.h"
 
 // Xlib last: its macros (None, Bool, Status, CursorShape, ...) would clash with Qt's names.
@@ -28,15 +29,22 @@
 struct X11Connection {
     Display* pDisplay = nullptr;
     bool bSharedMemory = false;  // the server has MIT-SHM and we mean to use it
+    GC gc = nullptr;             // for putting surfaces into windows; made at first use
 
     X11Connection() = default;
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
     ~X11Connection() {
-        if (pDisplay != nullptr) XCloseDisplay(pDisplay);
+        if (pDisplay == nullptr) return;
+        if (gc != nullptr) XFreeGC(pDisplay, gc);
+        XCloseDisplay(pDisplay);
     }
 
     Window Root() const { return DefaultRootWindow(pDisplay); }
+    GC CopyGC() {
+        if (gc == nullptr) gc = XCreateGC(pDisplay, Root(), 0, nullptr);
+        return gc;
+    }
 };
 
 namespace {
@@ -135,6 +143,16 @@ struct SharedImage {
         const Status ok = XShmGetImage(pConnection->pDisplay, pConnection->Root(), pImage, x, y, AllPlanes);
         return trap.Sync() && ok != 0;
     }
+
+    // Copies rect of the segment to the same place of a window. The server reads the segment while it
+    // works, so this waits for it: the caller may draw into the surface again right after.
+    void PutOnWindow(unsigned long window, const QRect& rect) const {
+        Display* pDisplay = pConnection->pDisplay;
+        CXErrorTrap trap(pDisplay);
+        XShmPutImage(pDisplay, window, pConnection->CopyGC(), pImage, rect.x(), rect.y(), rect.x(), rect.y(),
+                     static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()), False);
+        trap.Sync();
+    }
 };
 
 // Takes a segment the server can write nWidth x nHeight screen pixels into; null when the screen's
@@ -194,6 +212,8 @@ LinuxSurface* NewSharedSurface(std::shared_ptr<SharedImage> pShared) {
     p->nWidth = image.width;
     p->nHeight = image.height;
     p->nStride = image.bytes_per_line;
+    const SharedImage* pImage = pShared.get();
+    p->putOnWindow = [pImage](unsigned long window, const QRect& rect) { pImage->PutOnWindow(window, rect); };
     p->release = SharedRelease{std::move(pShared)};
     WrapSurfaceImage(*p);
     return p;
@@ -325,7 +345,7 @@ bool CopyImageToSurface(const XImage& image, const gfx::Surface& dest) {
 
 CX11ScreenService::CX11ScreenService(X11CaptureMemory memory, const char* pszDisplay)
     : m_pSpares(std::make_unique<X11SurfaceSpares>()) {
-    Display* pDisplay = XOpenDisplay(pszDisplay);
+    Display* pDisplay = OpenX11Display(pszDisplay);
     if (pDisplay == nullptr) return;
     m_pConnection = std::make_shared<X11Connection>();
     m_pConnection->pDisplay = pDisplay;
@@ -425,7 +445,7 @@ void CX11ScreenService::PresentRect(WindowHandle hWnd, DrawContextHandle /*hDC*/
     if (p == nullptr || pWidget == nullptr) return;
     const EffectRect rc = gfx::ClipRect(rect, p->nWidth, p->nHeight);
     if (rc.IsEmpty()) return;
-    pWidget->Present(&p->image, QRect(rc.left, rc.top, rc.width, rc.height));
+    pWidget->Present(p, QRect(rc.left, rc.top, rc.width, rc.height));
 }
 
 ScreenPoint CX11ScreenService::CursorPos() {

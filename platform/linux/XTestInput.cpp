@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include "platform/Messages.h"
+#include "platform/linux/X11Open.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::uint32_t KeysymOfVirtualKey(std::uint8_t bVk) {
 }
 
 CXTestInput::CXTestInput(const char* pszDisplay) {
-    Display* pDisplay = XOpenDisplay(pszDisplay);
+    Display* pDisplay = OpenX11Display(pszDisplay);
     if (pDisplay == nullptr) return;
     int nEventBase = 0, nErrorBase = 0, nMajor = 0, nMinor = 0;
     if (!XTestQueryExtension(pDisplay, &nEventBase, &nErrorBase, &nMajor, &nMinor)) {

@@ -5,6 +5,8 @@
 // second start or a send without a running program ends as users expect.
 
 #include <gtest/gtest.h>
+
+#include "platform/linux/X11Open.h"
 // After gtest: Xlib's macros (None, Bool, ...) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -132,7 +134,7 @@ int WaitExit(pid_t pid) {
 class ProgramTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        m_d = XOpenDisplay(nullptr);
+        m_d = OpenX11Display(nullptr);
         ASSERT_NE(m_d, nullptr) << "these tests need an X server (DISPLAY)";
         char szTemplate[] = "/tmp/vokrm-program-XXXXXX";
         ASSERT_NE(mkdtemp(szTemplate), nullptr);

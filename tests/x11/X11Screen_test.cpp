@@ -25,6 +25,7 @@
 
 #include "platform/linux/LinuxSurface.h"
 #include "platform/linux/MainWidget.h"
+#include "platform/linux/X11Open.h"
 #include "tests/linux/QtTestApp.h"
 
 // Xlib last: its macros would clash with Qt's names.
@@ -110,7 +111,7 @@ std::function<gfx::Pixel(int, int)> PixelsOf(const gfx::Surface& s) {
 // The test's own connection, apart from the service's and Qt's.
 class CTestDisplay {
    public:
-    CTestDisplay() : m_pDisplay(XOpenDisplay(nullptr)) {}
+    CTestDisplay() : m_pDisplay(OpenX11Display(nullptr)) {}
     ~CTestDisplay() {
         if (m_pDisplay != nullptr) XCloseDisplay(m_pDisplay);
     }
@@ -521,7 +522,9 @@ class CPlainProcedure : public IWindowProcedure {
     WndResult MainWndProc(WindowHandle, MsgId, WParam, LParam) override { return WndResult{}; }
 };
 
-class X11PresentTest : public X11QtTest {
+// The window paints either straight from the shared surface (the first surface it shows is one, as in
+// the program) or through Qt's buffer (it was shown before anything was presented).
+class X11PresentTest : public X11QtTest, public ::testing::WithParamInterface<bool> {
    protected:
     void SetUp() override {
         X11QtTest::SetUp();
@@ -533,10 +536,12 @@ class X11PresentTest : public X11QtTest {
         pixels = screen.SurfacePixels(hSurface);
         pWidget = std::make_unique<CMainWidget>(procedure);
         pWidget->setGeometry(QRect(QPoint(0, 0), screenSize));
+        hDC = screen.CreateMemoryContext(pWidget->Handle());
+        if (GetParam()) screen.PresentRect(pWidget->Handle(), hDC, hSurface, EffectRect{0, 0, 1, 1});
         pWidget->show();
         ASSERT_TRUE(WaitUntil(
             [&] { return pWidget->windowHandle() != nullptr && pWidget->windowHandle()->isExposed(); }));
-        hDC = screen.CreateMemoryContext(pWidget->Handle());
+        ASSERT_EQ(pWidget->PaintsOnScreen(), GetParam());
     }
     void TearDown() override {
         // The widget goes first: it paints from the surface's image.
@@ -579,14 +584,14 @@ class X11PresentTest : public X11QtTest {
     DrawContextHandle hDC = nullptr;
 };
 
-TEST_F(X11PresentTest, OnlyThePresentedRectangleChanges) {
+TEST_P(X11PresentTest, OnlyThePresentedRectangleChanges) {
     PresentAll(1);
     FillPattern(pixels, 2);
     screen.PresentRect(pWidget->Handle(), hDC, hSurface, EffectRect{100, 80, 300, 200});
     ExpectScreen(1, 2, {QRect(100, 80, 300, 200)});
 }
 
-TEST_F(X11PresentTest, RectanglesAreClippedToTheSurface) {
+TEST_P(X11PresentTest, RectanglesAreClippedToTheSurface) {
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
     const int w = screenSize.width(), h = screenSize.height();
@@ -612,7 +617,7 @@ TEST_F(X11PresentTest, RectanglesAreClippedToTheSurface) {
     ExpectScreen(1, 2, shown);
 }
 
-TEST_F(X11PresentTest, ForeignHandlesPresentNothing) {
+TEST_P(X11PresentTest, ForeignHandlesPresentNothing) {
     PresentAll(1);
     FillPattern(pixels, 2);
     const EffectRect all{0, 0, screenSize.width(), screenSize.height()};
@@ -626,6 +631,11 @@ TEST_F(X11PresentTest, ForeignHandlesPresentNothing) {
 }
 
 // --- The cursor ---
+
+INSTANTIATE_TEST_SUITE_P(Painting, X11PresentTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "StraightFromTheSurface" : "ThroughQtsBuffer";
+                         });
 
 TEST_F(X11QtTest, CursorCounterBlanksMainWidgetsWhenItFallsBelowZero) {
     CX11ScreenService screen;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "platform/linux/X11Open.h"
 
 // Xlib last: its macros (None, Bool, Status, ...) would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -55,7 +56,7 @@ TEST(KeysymOfVirtualKey, NamesTheKeysOfACommonKeyboard) {
 // its middle; it reports key and button events.
 class CFocusedWindow {
    public:
-    CFocusedWindow() : m_pDisplay(XOpenDisplay(nullptr)) {
+    CFocusedWindow() : m_pDisplay(OpenX11Display(nullptr)) {
         if (m_pDisplay == nullptr) return;
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
