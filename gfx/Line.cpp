@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "gfx/Raster.h"
+#include "gfx/WideInt.h"
 
 namespace gfx {
 
@@ -15,8 +17,6 @@ namespace {
 // Coordinate differences of int32 values take 33 bits, their products 66 and the band test squares
 // those: in general every exact quantity below needs 128 bits. Segments and widths below 2^24 pixels,
 // as every pen stroke on a screen is, keep their per-row values below 2^53 and run in 64 bits.
-__extension__ typedef __int128 Int128;
-__extension__ typedef unsigned __int128 UInt128;
 using Wide = std::int64_t;
 using UWide = std::uint64_t;
 constexpr Wide kNarrowLimit = Wide{1} << 24;
@@ -25,7 +25,9 @@ constexpr Wide kNarrowLimit = Wide{1} << 24;
 // rounded root of the double nearest n lies between the integer roots of the squares either side of n,
 // so the estimate is the answer or one above. Beyond, it may be off by a few parts in 2^52 either way;
 // an integer Newton step from any positive guess lands on the answer or above it, and from this guess
-// at most one above. The loop takes off the one.
+// at most one above. The first loop takes off the one. Where doubles are computed in wider registers
+// (x87 code for 32-bit x86), the root of an exact square above 2^53 need not round back up to the
+// integer and may come out one short; the second loop puts it back.
 template <typename UInt>
 UInt ISqrt(UInt n) {
     if (n == 0) return 0;
@@ -34,6 +36,7 @@ UInt ISqrt(UInt n) {
         if ((n >> 106) != 0) r = (r + n / r) / 2;
     }
     while (r * r > n) --r;
+    while (n - r * r > 2 * r) r = r + 1;  // (r + 1)^2 <= n, without forming a square that may overflow
     return r;
 }
 
@@ -99,12 +102,15 @@ struct Stroke {
     Int nWidth2;         // nWidth^2
     Int nReach;          // largest |2 * cross product| inside the band: isqrt(nWidth^2 * nLength2)
 
+    // The one product that outgrows the row values is taken in 128 bits whatever Int is.
+    using Big = std::conditional_t<(sizeof(Int) > 8), Int, Int128>;
+    using UBig = std::conditional_t<(sizeof(Int) > 8), UInt, UInt128>;
+
     Stroke(Point p0, Point p1, std::int32_t nWidth)
         : ax(p0.x), ay(p0.y), bx(p1.x), by(p1.y), dx(bx - ax), dy(by - ay) {
         nLength2 = dx * dx + dy * dy;
         nWidth2 = Int{nWidth} * nWidth;
-        // The one product that outgrows the row values, taken in 128 bits whatever Int is.
-        nReach = static_cast<Int>(ISqrt(static_cast<UInt128>(Int128{nWidth2} * Int128{nLength2})));
+        nReach = static_cast<Int>(ISqrt(static_cast<UBig>(Big{nWidth2} * Big{nLength2})));
     }
 
     // (x - cx)^2 + (y - cy)^2 <= nWidth^2 / 4 on row y.
@@ -162,13 +168,17 @@ bool SetRange(Wide nLow, Wide nHigh, std::int32_t& nStart, std::int32_t& nSize) 
     return true;
 }
 
+// The rows and columns of dst the segment may touch; empty when it draws nothing there. Limiting the
+// walk to them first means far-off or huge segments cost nothing beyond the part that shows.
+EffectRect StrokeRect(const Surface& dst, Point p0, Point p1, std::int32_t nWidth) {
+    if (dst.IsEmpty() || nWidth <= 0) return EffectRect{};
+    return ClipRect(WideLineBounds(p0, p1, nWidth), dst.nWidth, dst.nHeight);
+}
+
 }  // namespace
 
 void DrawWideLine(const Surface& dst, Point p0, Point p1, std::int32_t nWidth, Pixel p) {
-    if (dst.IsEmpty() || nWidth <= 0) return;
-    // Rows and columns are limited to the bounds on dst first, so far-off or huge segments cost nothing
-    // beyond the part that shows.
-    const EffectRect rc = ClipRect(WideLineBounds(p0, p1, nWidth), dst.nWidth, dst.nHeight);
+    const EffectRect rc = StrokeRect(dst, p0, p1, nWidth);
     if (rc.IsEmpty()) return;
     const bool bNarrow = std::abs(Wide{p1.x} - p0.x) < kNarrowLimit &&
                          std::abs(Wide{p1.y} - p0.y) < kNarrowLimit && nWidth < kNarrowLimit;
@@ -178,6 +188,17 @@ void DrawWideLine(const Surface& dst, Point p0, Point p1, std::int32_t nWidth, P
         FillStroke<Int128, UInt128>(dst, rc, p0, p1, nWidth, p);
     }
 }
+
+namespace detail {
+
+// DrawWideLine with every segment, narrow or not, filled in the portable two-word type, so that a test
+// on a compiler with a native 128-bit type can hold the two against each other.
+void DrawWideLineInWideInt(const Surface& dst, Point p0, Point p1, std::int32_t nWidth, Pixel p) {
+    const EffectRect rc = StrokeRect(dst, p0, p1, nWidth);
+    if (!rc.IsEmpty()) FillStroke<WideInt, UWideInt>(dst, rc, p0, p1, nWidth, p);
+}
+
+}  // namespace detail
 
 EffectRect WideLineBounds(Point p0, Point p1, std::int32_t nWidth) {
     if (nWidth <= 0) return EffectRect{};

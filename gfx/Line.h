@@ -16,4 +16,10 @@ void DrawWideLine(const Surface& dst, Point p0, Point p1, std::int32_t nWidth, P
 // The smallest rectangle holding every pixel DrawWideLine may set for these arguments.
 EffectRect WideLineBounds(Point p0, Point p1, std::int32_t nWidth);
 
+namespace detail {
+// DrawWideLine with every segment filled in the portable two-word integer type, for tests that hold it
+// against the native one.
+void DrawWideLineInWideInt(const Surface& dst, Point p0, Point p1, std::int32_t nWidth, Pixel p);
+}  // namespace detail
+
 }  // namespace gfx

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/WideInt.h"
 #include "tests/GuardedSurface.h"
 
 // Failures print rectangles as left, top, width x height rather than as bytes. Static, so that another
@@ -23,8 +24,8 @@ using gfx::Pixel;
 using gfx::Point;
 using gfx::Surface;
 
-__extension__ typedef __int128 Int128;
-__extension__ typedef unsigned __int128 UInt128;
+using gfx::Int128;
+using gfx::UInt128;
 
 constexpr Pixel kInk = 0x00C0FFEEu;  // no pixel of the background pattern has this value
 

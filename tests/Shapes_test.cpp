@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/WideInt.h"
 #include "tests/GuardedSurface.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string Describe(const EffectRect& rc) {
 // ellipse of box when dx^2 h^2 + dy^2 w^2 <= w^2 h^2, dx and dy being its doubled offsets from the
 // ellipse centre. Boxes are 64-bit so that grown boxes fit; sides stay below 2^32.
 
-__extension__ typedef unsigned __int128 Big;
+using Big = gfx::UInt128;
 
 struct Box {
     Wide l, t, w, h;
