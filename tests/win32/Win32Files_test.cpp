@@ -1,0 +1,177 @@
+// Whole-file reads and replacements on the real file system: binary bytes kept exactly, a failed
+// replacement leaving the old file whole and no temporary file behind, a read-only file made writable
+// and replaced, the directory checks and the user's data directory.
+
+#include "platform/win32/Win32Files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/win32/Win32TestSupport.h"
+
+using namespace win32test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> NamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+// Text mode would turn "\n" into "\r\n" and stop at 0x1A; a settings file and a BMP need every byte.
+const std::string kBinaryBytes("line one\r\nzero \0 and high \xff bytes\n\x1a after eof", 45);
+
+}  // namespace
+
+TEST(Win32FilesRead, GivesEveryByteAndTellsMissingFromFailed) {
+    ScratchDir dir("vokrm-files");
+    ASSERT_FALSE(dir.Path().empty());
+    CWin32FileService files;
+    WriteFile(dir / "settings.ini", kBinaryBytes);
+    WriteFile(dir / "empty.ini", "");
+    CreateDirectoryA((dir / "folder").c_str(), nullptr);
+
+    std::string bytes = "stale";
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes), FileReadResult::Ok);
+    EXPECT_EQ(bytes, kBinaryBytes);
+    EXPECT_EQ(files.ReadWholeFile((dir / "empty.ini").c_str(), bytes), FileReadResult::Ok);
+    EXPECT_EQ(bytes, "");
+
+    struct Case {
+        std::string path;
+        FileReadResult expected;
+    };
+    const Case cases[] = {
+        {dir / "absent.ini", FileReadResult::Missing},
+        {dir / "absent\\settings.ini", FileReadResult::Missing},
+        {dir / "folder", FileReadResult::Failed},
+        {"", FileReadResult::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        bytes = "stale";
+        EXPECT_EQ(files.ReadWholeFile(c.path.c_str(), bytes), c.expected);
+        EXPECT_EQ(bytes, "");
+    }
+    EXPECT_EQ(files.ReadWholeFile(nullptr, bytes), FileReadResult::Failed);
+}
+
+TEST(Win32FilesReplace, CreatesAndReplacesWithEveryByteAndLeavesNoTemporaryFile) {
+    ScratchDir dir("vokrm-files");
+    CWin32FileService files;
+    const std::string path = dir / "LqRemote.ini";
+
+    ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), kBinaryBytes));
+    EXPECT_EQ(ReadFile(path), kBinaryBytes);
+    ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), "short"));
+    EXPECT_EQ(ReadFile(path), "short") << "a shorter file leaves nothing of the longer one";
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"LqRemote.ini"});
+
+    // A path in a directory that does not exist, or naming a directory, fails and creates nothing.
+    EXPECT_FALSE(files.ReplaceWholeFile((dir / "absent\\LqRemote.ini").c_str(), "x"));
+    CreateDirectoryA((dir / "folder").c_str(), nullptr);
+    EXPECT_FALSE(files.ReplaceWholeFile((dir / "folder").c_str(), "x"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_FALSE(files.ReplaceWholeFile("", "x"));
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"LqRemote.ini", "folder"}));
+}
+
+TEST(Win32FilesReplace, AFailedWriteKeepsTheOldFileWholeAndReadOnly) {
+    ScratchDir dir("vokrm-files");
+    const std::string path = dir / "DocBmp0.bmp";
+    WriteFile(path, kBinaryBytes);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    // The disk fills after half of the new bytes.
+    CWin32FileService files([](void* hFile, std::string_view bytes) {
+        WriteAllBytesToFile(hFile, bytes.substr(0, bytes.size() / 2));
+        return false;
+    });
+    EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), std::string(1000, 'n')));
+    EXPECT_EQ(ReadFile(path), kBinaryBytes);
+    EXPECT_NE(AttributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u) << "nothing of the old file changed";
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"DocBmp0.bmp"}) << "the temporary file is gone";
+}
+
+TEST(Win32FilesReplace, AReadOnlyFileIsMadeWritableAndReplaced) {
+    ScratchDir dir("vokrm-files");
+    CWin32FileService files;
+    const std::string path = dir / "DocBmp9.bmp";
+    WriteFile(path, "old picture, longer than the new one");
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), "new"));
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(AttributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
+    // Writable now: a second replacement and a plain write both work.
+    EXPECT_TRUE(files.ReplaceWholeFile(path.c_str(), "newer"));
+    EXPECT_EQ(ReadFile(path), "newer");
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"DocBmp9.bmp"});
+}
+
+TEST(Win32FilesDirectories, WritableOnlyWhereAFileCanBeMadeAndNothingIsLeftThere) {
+    ScratchDir dir("vokrm-files");
+    CWin32FileService files;
+    WriteFile(dir / "plain.txt", "x");
+
+    EXPECT_TRUE(files.CanWriteInDirectory(dir.Path().c_str()));
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"plain.txt"});
+    EXPECT_FALSE(files.CanWriteInDirectory((dir / "absent").c_str()));
+    EXPECT_FALSE(files.CanWriteInDirectory((dir / "plain.txt").c_str()));
+    EXPECT_FALSE(files.CanWriteInDirectory(""));
+    EXPECT_FALSE(files.CanWriteInDirectory(nullptr));
+}
+
+TEST(Win32FilesDirectories, UserDataDirectoryIsVokRMInTheUsersApplicationData) {
+    CWin32FileService files;
+    std::string dir;
+    ASSERT_TRUE(files.UserDataDirectory(dir));
+    const char* pszAppData = std::getenv("APPDATA");
+    ASSERT_NE(pszAppData, nullptr);
+    EXPECT_EQ(fs::path(dir), fs::path(pszAppData) / "VokRM");
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_TRUE(files.CanWriteInDirectory(dir.c_str()));
+    // Asked again, the existing directory serves.
+    std::string again;
+    ASSERT_TRUE(files.UserDataDirectory(again));
+    EXPECT_EQ(again, dir);
+}
+
+TEST(Win32FilesPaths, DirectoryOfAPath) {
+    struct Case {
+        const char* pszPath;
+        const char* pszDir;
+    };
+    const Case cases[] = {
+        {"C:\\VokRM\\LqRemote.ini", "C:\\VokRM"},
+        {"C:\\x.ini", "C:\\"},
+        {"C:/data/x.ini", "C:/data"},
+        {"\\\\server\\share\\x.ini", "\\\\server\\share"},
+        {"x.ini", "."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DirectoryOfPath(c.pszPath), c.pszDir) << c.pszPath;
+}

@@ -1,0 +1,347 @@
+// The GDI image service: BMP files written by the core or by anyone else, and the program's built-in
+// pictures, each read into a surface of the screen service's kind.
+
+#include "platform/win32/Win32Images.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/Color.h"
+#include "platform/win32/Win32Files.h"
+#include "platform/win32/Win32Screen.h"
+#include "shell/resources/ResourceIds.h"
+#include "shell/resources/ResourceInventory.h"
+#include "snapshots/BmpImage.h"
+#include "snapshots/SlotFiles.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Pixels = std::vector<gfx::Pixel>;
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (std::size_t i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A picture the core could have saved: pixels of its own, as the BMP writer takes them.
+struct Picture {
+    std::int32_t nWidth;
+    std::int32_t nHeight;
+    Pixels pixels;
+
+    gfx::Surface View() {
+        return gfx::Surface::TopDown(pixels.data(), nWidth, nHeight, std::ptrdiff_t{nWidth} * 4);
+    }
+};
+
+// Colours the writer keeps whatever the bit count: black and white at 1 bit, the sixteen standard
+// colours at 4 and 8 bits, anything at 24 and 32. Neighbours differ, so a shifted row or column shows.
+Picture TestPicture(std::uint16_t nBits, std::int32_t nWidth, std::int32_t nHeight) {
+    static const gfx::Pixel kStandard[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                           0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                           0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    Picture p{nWidth, nHeight, {}};
+    for (std::int32_t y = 0; y < nHeight; ++y) {
+        for (std::int32_t x = 0; x < nWidth; ++x) {
+            const std::int32_t i = x * 7 + y * 3;
+            if (nBits == 1) {
+                p.pixels.push_back((x + y) % 3 == 0 ? 0xFFFFFFu : 0u);
+            } else if (nBits <= 8) {
+                p.pixels.push_back(kStandard[i % 16]);
+            } else {
+                p.pixels.push_back(gfx::MakePixel(static_cast<std::uint8_t>(x * 19),
+                                                  static_cast<std::uint8_t>(y * 37),
+                                                  static_cast<std::uint8_t>(i)));
+            }
+        }
+    }
+    return p;
+}
+
+// The 40-byte header and nothing a reader needs beyond it, for files whose pixels are beside the point.
+Bytes BmpHeader(std::int32_t nWidth, std::int32_t nHeight, std::uint16_t nBits) {
+    Bytes b(54, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, 54);
+    Put32(b, 10, 54);
+    Put32(b, 14, 40);
+    Put32(b, 18, static_cast<std::uint32_t>(nWidth));
+    Put32(b, 22, static_cast<std::uint32_t>(nHeight));
+    b[26] = 1;
+    b[28] = static_cast<std::uint8_t>(nBits);
+    return b;
+}
+
+// A file name with letters beyond ASCII, in the system's ANSI code page as the program's paths are:
+// Chinese where the code page has it, else accented Latin letters. Empty when neither fits.
+std::string NonAsciiFileName() {
+    for (const wchar_t* pszWide : {L"\u5FEB\u7167 1.bmp", L"Pr\u00E4sentation \u00E9t\u00E9.bmp"}) {
+        char szName[MAX_PATH];
+        BOOL bLost = FALSE;
+        if (WideCharToMultiByte(CP_ACP, 0, pszWide, -1, szName, sizeof szName, nullptr, &bLost) > 0 && !bLost)
+            return szName;
+    }
+    return std::string();
+}
+
+// A directory of the test's own under the system's temporary directory, removed with its files.
+class CScratchDir {
+   public:
+    CScratchDir() {
+        char szTemp[MAX_PATH];
+        const DWORD n = GetTempPathA(MAX_PATH, szTemp);
+        if (n == 0 || n >= MAX_PATH) return;
+        m_dir = std::string(szTemp) + "vokrm-images-" + std::to_string(GetCurrentProcessId());
+        if (!CreateDirectoryA(m_dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            m_dir.clear();
+    }
+    ~CScratchDir() {
+        for (const std::string& file : m_files) DeleteFileA(file.c_str());
+        if (!m_dir.empty()) RemoveDirectoryA(m_dir.c_str());
+    }
+    CScratchDir(const CScratchDir&) = delete;
+    CScratchDir& operator=(const CScratchDir&) = delete;
+
+    bool IsReady() const { return !m_dir.empty(); }
+    const std::string& Dir() const { return m_dir; }
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string path = m_dir + "\\" + name;
+        WriteBytes(path, bytes);
+        Remember(path);
+        return path;
+    }
+    // A file someone else wrote here, to be removed with the rest.
+    void Remember(const std::string& path) { m_files.push_back(path); }
+
+   private:
+    std::string m_dir;
+    std::vector<std::string> m_files;
+};
+
+class Win32ImagesTest : public ::testing::Test {
+   protected:
+    void SetUp() override { ASSERT_TRUE(m_scratch.IsReady()); }
+
+    // A loaded picture, freed by the screen service as the core frees it.
+    struct Deleter {
+        CWin32ScreenService* pScreen;
+        void operator()(SurfaceHandle_* h) const { pScreen->DeleteSurface(h); }
+    };
+    using Loaded = std::unique_ptr<SurfaceHandle_, Deleter>;
+
+    Loaded LoadFile(const std::string& path) {
+        return Loaded(m_images.LoadImageFile(Instance(), path.c_str()), Deleter{&m_screen});
+    }
+    Loaded LoadResource(int nId) {
+        return Loaded(m_images.LoadImageResource(Instance(), nId), Deleter{&m_screen});
+    }
+    static ModuleHandle Instance() { return reinterpret_cast<ModuleHandle>(GetModuleHandleA(nullptr)); }
+
+    // The picture's pixels, top row first, with the surface's shape checked on the way.
+    Pixels PixelsOf(const Loaded& h) {
+        const gfx::Surface s = m_screen.SurfacePixels(h.get());
+        EXPECT_FALSE(s.IsEmpty());
+        EXPECT_EQ(s.nStride, -std::ptrdiff_t{s.nWidth} * 4) << "a bottom-up 32-bit surface";
+        Pixels all;
+        for (std::int32_t y = 0; y < s.nHeight; ++y) all.insert(all.end(), s.Row(y), s.Row(y) + s.nWidth);
+        return all;
+    }
+
+    CWin32ScreenService m_screen;
+    CWin32ImageService m_images;
+    CScratchDir m_scratch;
+};
+
+// --- Files ---
+
+// What the snapshot writer saves loads back pixel for pixel, at every depth it writes, with a width
+// that needs row padding at each.
+TEST_F(Win32ImagesTest, PictureSavedByTheCoreLoadsBackUnchanged) {
+    for (const std::uint16_t nBits : {32, 24, 8, 4, 1}) {
+        SCOPED_TRACE(nBits);
+        Picture picture = TestPicture(nBits, 13, 7);
+        const Bytes image = CreateBmpImage(picture.View(), kBiRgb, nBits, nullptr, nullptr);
+        ASSERT_FALSE(image.empty());
+        const Loaded h = LoadFile(m_scratch.Write("slot" + std::to_string(nBits) + ".bmp", image));
+        ASSERT_NE(h, nullptr);
+        const gfx::Surface s = m_screen.SurfacePixels(h.get());
+        EXPECT_EQ(s.nWidth, 13);
+        EXPECT_EQ(s.nHeight, 7);
+        EXPECT_EQ(PixelsOf(h), picture.pixels);
+    }
+}
+
+// A slot file as the snapshot save writes it, from a surface of the screen service (bottom-up, as the
+// backdrop is), through the program's file service: the picture comes back as it was.
+TEST_F(Win32ImagesTest, SlotFileWrittenByTheCoreLoadsBackUnchanged) {
+    const SurfaceHandle hBackdrop = m_screen.CreateSurface(nullptr, 37, 23);
+    ASSERT_NE(hBackdrop, nullptr);
+    const Loaded backdrop(hBackdrop, Deleter{&m_screen});
+    const gfx::Surface view = m_screen.SurfacePixels(hBackdrop);
+    for (std::int32_t y = 0; y < view.nHeight; ++y)
+        for (std::int32_t x = 0; x < view.nWidth; ++x)
+            view.At(x, y) =
+                gfx::MakePixel(static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 11),
+                               static_cast<std::uint8_t>(x ^ y));
+    char szPath[MAX_PATH];
+    ASSERT_TRUE(SlotFileName(m_scratch.Dir().c_str(), '\\', 7, szPath, sizeof szPath));
+    CWin32FileService files;
+    ASSERT_EQ(WriteSlotFile(files, view, szPath), 1);
+    m_scratch.Remember(szPath);
+
+    const Loaded h = LoadFile(szPath);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(PixelsOf(h), PixelsOf(backdrop));
+}
+
+// A capture may carry anything in the unused byte, and the writer keeps it at 32 bits; the picture
+// loads with the byte cleared, as the core's pixels have it.
+TEST_F(Win32ImagesTest, UnusedByteIsClearedOnLoad) {
+    Picture picture = TestPicture(32, 5, 3);
+    Picture marked = picture;
+    for (gfx::Pixel& px : marked.pixels) px |= 0xFF000000u;
+    const Loaded h =
+        LoadFile(m_scratch.Write("marked.bmp", CreateBmpImage(marked.View(), kBiRgb, 32, nullptr, nullptr)));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(PixelsOf(h), picture.pixels);
+}
+
+// A 4 x 2 run-length coded picture: a red row over a blue one.
+Bytes Rle8Bmp() {
+    const Bytes runs = {4, 1, 0, 0, 4, 2, 0, 1};  // bottom row first; end of line; end of picture
+    Bytes b = BmpHeader(4, 2, 8);
+    Put32(b, 30, BI_RLE8);
+    Put32(b, 34, static_cast<std::uint32_t>(runs.size()));
+    Put32(b, 46, 3);
+    const Bytes palette = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0};  // black, blue, red
+    b.insert(b.end(), palette.begin(), palette.end());
+    Put32(b, 10, static_cast<std::uint32_t>(b.size()));
+    b.insert(b.end(), runs.begin(), runs.end());
+    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    return b;
+}
+
+// A 2 x 2 picture with the 12-byte header of old files: blue, green over red, white.
+Bytes CoreHeaderBmp() {
+    Bytes b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 24, 0};
+    const Bytes rows = {0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};  // bottom row first
+    b.insert(b.end(), rows.begin(), rows.end());
+    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    return b;
+}
+
+// Files the program did not write load too: run-length coding, the old header, a name beyond ASCII.
+TEST_F(Win32ImagesTest, OtherBmpFilesLoad) {
+    const Loaded pRle = LoadFile(m_scratch.Write("rle.bmp", Rle8Bmp()));
+    ASSERT_NE(pRle, nullptr);
+    EXPECT_EQ(PixelsOf(pRle),
+              (Pixels{0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF}));
+
+    const Loaded pCore = LoadFile(m_scratch.Write("core.bmp", CoreHeaderBmp()));
+    ASSERT_NE(pCore, nullptr);
+    EXPECT_EQ(PixelsOf(pCore), (Pixels{0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF}));
+
+    const std::string name = NonAsciiFileName();
+    ASSERT_FALSE(name.empty()) << "no name with letters beyond ASCII in the ANSI code page";
+    Picture picture = TestPicture(24, 6, 4);
+    const Loaded pNamed =
+        LoadFile(m_scratch.Write(name, CreateBmpImage(picture.View(), kBiRgb, 24, nullptr, nullptr)));
+    ASSERT_NE(pNamed, nullptr);
+    EXPECT_EQ(PixelsOf(pNamed), picture.pixels);
+}
+
+// Anything that is not a whole BMP gives no picture, and no crash.
+TEST_F(Win32ImagesTest, FilesThatAreNoWholeBmpGiveNothing) {
+    Picture picture = TestPicture(24, 40, 30);
+    const Bytes whole = CreateBmpImage(picture.View(), kBiRgb, 24, nullptr, nullptr);
+    const auto Changed = [&](std::size_t at, std::uint32_t v) {
+        Bytes b = whole;
+        Put32(b, at, v);
+        return b;
+    };
+    Bytes hugeClaim = BmpHeader(100000, 100000, 24);
+    hugeClaim.resize(hugeClaim.size() + 100, 0x55);
+    const struct {
+        const char* pszName;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"PNG signature", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D}},
+        {"file header only", Bytes(whole.begin(), whole.begin() + 14)},
+        {"headers, no pixels", Bytes(whole.begin(), whole.begin() + 54)},
+        {"half the pixels",
+         Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2))},
+        {"one byte short", Bytes(whole.begin(), whole.end() - 1)},
+        {"100000 x 100000 claimed", hugeClaim},
+        {"negative width", Changed(18, static_cast<std::uint32_t>(-40))},
+        {"zero height", Changed(22, 0)},
+        {"unknown compression", Changed(30, 77)},
+        {"PNG inside", Changed(30, BI_PNG)},
+        {"run-length data cut short",
+         [] {
+             Bytes b = Rle8Bmp();
+             b.resize(b.size() - 3);
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(LoadFile(m_scratch.Write("broken.bmp", c.bytes)), nullptr);
+    }
+    EXPECT_NE(LoadFile(m_scratch.Write("whole.bmp", whole)), nullptr) << "the file the cases were cut from";
+}
+
+TEST_F(Win32ImagesTest, PathsThatNameNoFileGiveNothing) {
+    EXPECT_EQ(LoadFile(m_scratch.Dir() + "\\missing.bmp"), nullptr);
+    EXPECT_EQ(LoadFile(m_scratch.Dir()), nullptr);
+    EXPECT_EQ(m_images.LoadImageFile(Instance(), ""), nullptr);
+    EXPECT_EQ(m_images.LoadImageFile(Instance(), nullptr), nullptr);
+}
+
+// --- Built-in pictures ---
+
+// Each built-in picture has the inventory's size and the pixels of the committed file it was built
+// from (read through the same service, so both go through one conversion).
+TEST_F(Win32ImagesTest, EveryBuiltInPictureMatchesItsFile) {
+    ASSERT_FALSE(BitmapResources().empty());
+    for (const BitmapResource& bitmap : BitmapResources()) {
+        SCOPED_TRACE(bitmap.pszName);
+        std::string file = bitmap.nId == IDB_PLACEHOLDER ? "placeholder" : bitmap.pszName;
+        std::transform(file.begin(), file.end(), file.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        const Loaded fromFile = LoadFile(std::string(VOKRM_SOURCE_DIR) + "/shell/resources/" + file + ".bmp");
+        ASSERT_NE(fromFile, nullptr);
+
+        const Loaded h = LoadResource(bitmap.nId);
+        ASSERT_NE(h, nullptr);
+        const gfx::Surface s = m_screen.SurfacePixels(h.get());
+        EXPECT_EQ(s.nWidth, bitmap.cx);
+        EXPECT_EQ(s.nHeight, bitmap.cy);
+        EXPECT_TRUE(PixelsOf(h) == PixelsOf(fromFile));
+    }
+}
+
+TEST_F(Win32ImagesTest, IdsThatAreNoPictureGiveNothing) {
+    for (const int nId :
+         {0, -1, 130, 136, 139, IDI_APP, IDD_CONFIG_EN, IDS_WINDOW_TITLE, 65536 + IDB_PLACEHOLDER}) {
+        SCOPED_TRACE(nId);
+        EXPECT_EQ(LoadResource(nId), nullptr);
+    }
+}
+
+}  // namespace
