@@ -94,7 +94,8 @@ class COverlayRig : public IWindowProcedure {
     CPortableProfile m_profile{m_files};
     CQtTextService m_text;
     CQtImageService m_images;
-    const Platform m_platform{m_process, m_window, m_screen, m_input, m_tray, m_dialogs, m_profile, m_text, m_files, m_images};
+    const Platform m_platform{m_process, m_window,  m_screen, m_input, m_tray,
+                              m_dialogs, m_profile, m_text,   m_files, m_images};
     const EffectContext m_ctx{m_platform};
     COverlay m_overlay{m_ctx};
     WindowHandle m_hWnd = nullptr;
@@ -124,7 +125,8 @@ void BeginPixels(benchmark::State& state) {
             state.SkipWithError("the capture failed");
             return;
         }
-        gfx::CopyRect(screen.SurfacePixels(hBackdrop), screen.SurfacePixels(hCanvas), EffectRect{0, 0, size.cx, size.cy});
+        gfx::CopyRect(screen.SurfacePixels(hBackdrop), screen.SurfacePixels(hCanvas),
+                      EffectRect{0, 0, size.cx, size.cy});
         benchmark::ClobberMemory();
         state.PauseTiming();
         screen.DeleteSurface(hCanvas);

@@ -61,10 +61,14 @@ class CLatencyRig {
         m_dir = szTemplate;
         fs::create_directories(m_dir / "runtime");
         fs::permissions(m_dir / "runtime", fs::perms::owner_all);
-        m_env = {std::string("DISPLAY=") + std::getenv("DISPLAY"), "XDG_RUNTIME_DIR=" + (m_dir / "runtime").string(),
-                 "XDG_CONFIG_HOME=" + m_dir.string(), "HOME=" + m_dir.string(), "LANG=en_US.UTF-8",
+        m_env = {std::string("DISPLAY=") + std::getenv("DISPLAY"),
+                 "XDG_RUNTIME_DIR=" + (m_dir / "runtime").string(),
+                 "XDG_CONFIG_HOME=" + m_dir.string(),
+                 "HOME=" + m_dir.string(),
+                 "LANG=en_US.UTF-8",
                  "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
-        if (const char* pszAuth = std::getenv("XAUTHORITY")) m_env.push_back(std::string("XAUTHORITY=") + pszAuth);
+        if (const char* pszAuth = std::getenv("XAUTHORITY"))
+            m_env.push_back(std::string("XAUTHORITY=") + pszAuth);
         m_d = OpenX11Display(nullptr);
         if (m_d == nullptr) return;
         XSetWindowAttributes a{};

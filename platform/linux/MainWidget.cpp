@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-
 #include <set>
 
 #include "platform/Messages.h"
@@ -34,7 +33,8 @@ QEvent::Type CWindowMessageEvent::EventType() {
 }
 
 CMainWidget::CMainWidget(IWindowProcedure& procedure)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_procedure(procedure) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_procedure(procedure) {
     // Every pixel is painted from the overlay's picture: nothing to erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -141,7 +141,8 @@ void CMainWidget::mouseDoubleClickEvent(QMouseEvent* pEvent) {
 }
 
 void CMainWidget::mouseReleaseEvent(QMouseEvent* pEvent) {
-    if (pEvent->button() == Qt::LeftButton) Deliver(WM_LBUTTONUP, 0, PointParam(pEvent->position().toPoint()));
+    if (pEvent->button() == Qt::LeftButton)
+        Deliver(WM_LBUTTONUP, 0, PointParam(pEvent->position().toPoint()));
 }
 
 void CMainWidget::keyPressEvent(QKeyEvent* pEvent) {

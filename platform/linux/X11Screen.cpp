@@ -15,8 +15,8 @@
 
 #include "gfx/Raster.h"
 #include "platform/linux/LinuxSurface.h"
-#include "platform/linux/X11Open.h"
 #include "platform/linux/MainWidget.h"
+#include "platform/linux/X11Open.h"
 
 // Xlib last: its macros (None, Bool, Status, CursorShape, ...) would clash with Qt's names.
 #include <X11/Xlib.h>
@@ -386,7 +386,8 @@ SurfaceHandle CX11ScreenService::CreateSurface(DrawContextHandle /*hDC*/, int nW
     const bool bShareable = SharesMemory() && nWidth > 0 && nHeight > 0 && nWidth <= kMaxSharedSide &&
                             nHeight <= kMaxSharedSide && std::int64_t{nWidth} * nHeight <= kMaxSharedPixels;
     if (bShareable) {
-        if (auto pSpare = m_pSpares->Take(nWidth, nHeight)) return ToSurfaceHandle(NewSharedSurface(std::move(pSpare)));
+        if (auto pSpare = m_pSpares->Take(nWidth, nHeight))
+            return ToSurfaceHandle(NewSharedSurface(std::move(pSpare)));
         if (auto pShared = NewSharedImage(m_pConnection, nWidth, nHeight))
             return ToSurfaceHandle(NewSharedSurface(std::move(pShared)));
         // The server cannot share memory with us (a remote display, another pixel layout): this and

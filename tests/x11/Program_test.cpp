@@ -48,7 +48,8 @@ bool WaitFor(const std::function<bool()>& condition) {
 }
 
 std::uint32_t Pattern(int x, int y, int nSeed) {
-    return static_cast<std::uint32_t>(((x * 7 + nSeed * 40) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x + y) & 0xFF));
+    return static_cast<std::uint32_t>(((x * 7 + nSeed * 40) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 |
+                                      ((x + y) & 0xFF));
 }
 
 // A full-screen window showing a pattern that stands for the slide, holding the keyboard, recording the
@@ -81,11 +82,12 @@ class PatternWindow {
         m_nSeed = nSeed;
         XImage* img = XCreateImage(m_d, DefaultVisual(m_d, DefaultScreen(m_d)), 24, ZPixmap, 0, nullptr,
                                    static_cast<unsigned>(m_nWidth), static_cast<unsigned>(m_nHeight), 32, 0);
-        img->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(img->bytes_per_line) * m_nHeight));
+        img->data =
+            static_cast<char*>(std::malloc(static_cast<std::size_t>(img->bytes_per_line) * m_nHeight));
         for (int y = 0; y < m_nHeight; ++y)
             for (int x = 0; x < m_nWidth; ++x) XPutPixel(img, x, y, Pattern(x, y, nSeed));
-        XPutImage(m_d, m_w, DefaultGC(m_d, DefaultScreen(m_d)), img, 0, 0, 0, 0, static_cast<unsigned>(m_nWidth),
-                  static_cast<unsigned>(m_nHeight));
+        XPutImage(m_d, m_w, DefaultGC(m_d, DefaultScreen(m_d)), img, 0, 0, 0, 0,
+                  static_cast<unsigned>(m_nWidth), static_cast<unsigned>(m_nHeight));
         XDestroyImage(img);
         XSync(m_d, False);
     }
@@ -167,10 +169,12 @@ class ProgramTest : public ::testing::Test {
     std::vector<std::string> Environment(const fs::path& runtime) const {
         std::vector<std::string> env = {std::string("DISPLAY=") + std::getenv("DISPLAY"),
                                         "XDG_RUNTIME_DIR=" + runtime.string(),
-                                        "XDG_CONFIG_HOME=" + (m_dir / "config").string(), "HOME=" + m_dir.string(),
+                                        "XDG_CONFIG_HOME=" + (m_dir / "config").string(),
+                                        "HOME=" + m_dir.string(),
                                         "LANG=en_US.UTF-8",
                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
-        if (const char* pszAuth = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + pszAuth);
+        if (const char* pszAuth = std::getenv("XAUTHORITY"))
+            env.push_back(std::string("XAUTHORITY=") + pszAuth);
         return env;
     }
     int Send(const std::vector<std::string>& codes, const fs::path& runtime = {}) {
@@ -181,11 +185,12 @@ class ProgramTest : public ::testing::Test {
     Pixels Grab() {
         const int w = m_pPattern->Width();
         const int h = m_pPattern->Height();
-        XImage* img = XGetImage(m_d, DefaultRootWindow(m_d), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                                AllPlanes, ZPixmap);
+        XImage* img = XGetImage(m_d, DefaultRootWindow(m_d), 0, 0, static_cast<unsigned>(w),
+                                static_cast<unsigned>(h), AllPlanes, ZPixmap);
         Pixels px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = XGetPixel(img, x, y) & 0xFFFFFF;
+            for (int x = 0; x < w; ++x)
+                px[static_cast<std::size_t>(y * w + x)] = XGetPixel(img, x, y) & 0xFFFFFF;
         XDestroyImage(img);
         return px;
     }
@@ -222,13 +227,15 @@ class ProgramTest : public ::testing::Test {
     // The pixels of a 32-bit w x h slot file, top row first; none while the file is not complete.
     static Pixels ReadSlot(const fs::path& slot, int w, int h) {
         std::ifstream in(slot, std::ios::binary);
-        std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
         if (bmp.size() != static_cast<std::size_t>(54 + 4 * w * h)) return {};
         Pixels px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         for (int y = 0; y < h; ++y) {
             const unsigned char* row = bmp.data() + 54 + static_cast<std::size_t>(h - 1 - y) * 4 * w;
             for (int x = 0; x < w; ++x)
-                px[static_cast<std::size_t>(y * w + x)] = row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16;
+                px[static_cast<std::size_t>(y * w + x)] =
+                    row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16;
         }
         return px;
     }
@@ -290,7 +297,9 @@ TEST_F(ProgramTest, APenStrokeSurvivesASwitchLandsInASlotAndLoadsBack) {
     PointerTo(200, 600);
     // The lens shows at the pointer; the same key again turns it into the pen, and the screen is plain.
     ASSERT_EQ(Send({"0xF2"}), 0);
-    ASSERT_TRUE(WaitFor([&] { return ScreenAt(200, 600) != Pattern(200, 600, 1) || ScreenAt(230, 600) != Pattern(230, 600, 1); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return ScreenAt(200, 600) != Pattern(200, 600, 1) || ScreenAt(230, 600) != Pattern(230, 600, 1);
+    }));
     ASSERT_EQ(Send({"0xF2"}), 0);
     ASSERT_TRUE(WaitFor([&] { return RowIsPattern(Grab(), 600, 1); }));
 
@@ -343,13 +352,15 @@ TEST_F(ProgramTest, TheShadeHasItsEdgeAtThePointerAndTheLensMagnifiesThere) {
     // The lens key replaces the shade by the lens at the pointer: the frozen screen everywhere else, and
     // inside the lens each pixel of the picture twice in a row.
     ASSERT_EQ(Send({"0xF2"}), 0);
-    ASSERT_TRUE(WaitFor([&] { return RowIsPattern(Grab(), 450, 1) && ScreenAt(530, 300) != Pattern(530, 300, 1); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return RowIsPattern(Grab(), 450, 1) && ScreenAt(530, 300) != Pattern(530, 300, 1); }));
     const Pixels px = Grab();
     EXPECT_TRUE(RowIsPattern(px, 300 - 61, 1));
     EXPECT_TRUE(RowIsPattern(px, 300 + 61, 1));
     int nChanges = 0;
     for (int x = 480; x < 520; ++x)
-        if (px[static_cast<std::size_t>(300 * w + x)] != px[static_cast<std::size_t>(300 * w + x + 1)]) ++nChanges;
+        if (px[static_cast<std::size_t>(300 * w + x)] != px[static_cast<std::size_t>(300 * w + x + 1)])
+            ++nChanges;
     EXPECT_GE(nChanges, 19);
     EXPECT_LE(nChanges, 21);
     EXPECT_EQ(px[static_cast<std::size_t>(300 * w + 700)], Pattern(700, 300, 1));
@@ -363,7 +374,9 @@ TEST_F(ProgramTest, TheZoomShowsThePartThatEndsAtThePointer) {
     // Twice enlarged, the part of w/2 by h/2 whose bottom-right corner is the pointer fills the screen.
     const int nLeft = 1200 - w / 2;
     const int nTop = 800 - h / 2;
-    const auto Want = [&](int x, int y) { return Pattern(nLeft + x * (w / 2) / w, nTop + y * (h / 2) / h, 1); };
+    const auto Want = [&](int x, int y) {
+        return Pattern(nLeft + x * (w / 2) / w, nTop + y * (h / 2) / h, 1);
+    };
     ASSERT_TRUE(WaitFor([&] { return ScreenAt(w - 1, h - 1) == Want(w - 1, h - 1); }));
     const Pixels px = Grab();
     std::size_t nWrong = 0;
@@ -395,7 +408,8 @@ TEST_F(ProgramTest, AStampedLabelStaysWhereItWasStampedAndTheFloatingOneMovesOn)
     std::size_t nWrong = 0;
     for (int y = 300 - 40; y < 300 + 40; ++y)
         for (int x = 400 - 40; x < 400 + 200; ++x)
-            if (after[static_cast<std::size_t>(y * w + x)] != before[static_cast<std::size_t>(y * w + x)]) ++nWrong;
+            if (after[static_cast<std::size_t>(y * w + x)] != before[static_cast<std::size_t>(y * w + x)])
+                ++nWrong;
     EXPECT_EQ(nWrong, 0u);
     EXPECT_TRUE(LabelNear(after, 400, 300));
 }
