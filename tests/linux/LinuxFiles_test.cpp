@@ -1,7 +1,6 @@
 // Whole-file reads and replacements, and the user's directories, in a scratch directory.
 
 #include "platform/linux/LinuxFiles.h"
-#include "tests/linux/ScratchDir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,26 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/FileTestHelpers.h"
+#include "tests/linux/ScratchDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> NamesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using namespace filetest;
 
 unsigned int ModeOf(const std::string& path) {
     struct stat st {};
@@ -51,8 +38,6 @@ mode_t ProcessUmask() {
 }
 
 bool RunsAsRoot() { return geteuid() == 0; }
-
-const std::string kBinaryBytes("line one\r\nzero \0 and high \xff bytes\n", 35);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The Qt dialog host on the offscreen platform: dialogs built from their templates, the messages their
-// procedure gets, the controls it works, the typing limit, and the label dialog of the core run in it.
+// procedure gets, the controls it works and the typing limit. The label dialog of the core run in it has
+// its own suite, QtLabelDialog_test.cpp.
 
 #include "platform/linux/QtDialogs.h"
 
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,90 +35,14 @@
 #include "platform/linux/MainWidget.h"
 #include "shell/resources/ResourceIds.h"
 #include "shell/resources/ResourceInventory.h"
+#include "tests/DialogControlCases.h"
 #include "tests/fakes/FakePlatform.h"
+#include "tests/linux/QtDialogDriving.h"
 #include "tests/linux/QtTestApp.h"
 
 namespace {
 
-constexpr int kDeadlineMs = 5000;
-
-// --- Driving widgets ---
-
-void SendKey(QWidget& widget, int nKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             const QString& text = QString()) {
-    QKeyEvent press(QEvent::KeyPress, nKey, modifiers, text);
-    QCoreApplication::sendEvent(&widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, nKey, modifiers, text);
-    QCoreApplication::sendEvent(&widget, &release);
-}
-
-// Types text one character at a time, as a keyboard or an input method delivers it.
-void Type(QWidget& widget, const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        SendKey(widget, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
-        i += n - 1;
-    }
-}
-
-QString Repeat(const char* pszUtf8, int n) { return QString::fromUtf8(pszUtf8).repeated(n); }
-
-// Acts on the modal dialog of type T once it is open, from inside its event loop. Should none open, or
-// the one acted on stay open past the deadline, the test fails and the dialog is closed so it ends.
-template <typename T>
-class WhenOpen {
-   public:
-    explicit WhenOpen(std::function<void(T&)> act) : m_act(std::move(act)) {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_clock.start();
-        m_timer.start();
-    }
-    bool Acted() const { return m_bActed; }
-
-   private:
-    void Poll() {
-        if (!m_bActed) {
-            auto* pDialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (pDialog != nullptr && pDialog->isVisible()) {
-                m_bActed = true;
-                m_pDialog = pDialog;
-                m_act(*pDialog);
-            } else if (m_clock.hasExpired(kDeadlineMs)) {
-                m_timer.stop();
-            }
-            return;
-        }
-        if (m_pDialog.isNull() || !m_pDialog->isVisible()) {
-            m_timer.stop();
-        } else if (m_clock.hasExpired(kDeadlineMs)) {
-            ADD_FAILURE() << "the dialog stayed open";
-            m_timer.stop();
-            static_cast<QDialog*>(m_pDialog.data())->done(0);
-        }
-    }
-
-    std::function<void(T&)> m_act;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    bool m_bActed = false;
-    QPointer<T> m_pDialog;
-};
-
-// A control of the dialog by its name; a dialog without it cannot be driven any further.
-template <typename W>
-W& Control(QDialog& dialog, const char* pszName) {
-    W* pWidget = dialog.findChild<W*>(QString::fromLatin1(pszName));
-    if (pWidget == nullptr) {
-        std::fprintf(stderr, "the dialog has no control %s\n", pszName);
-        std::abort();
-    }
-    return *pWidget;
-}
-
-QDialog& DialogOf(const IDialogControls& controls) {
-    return *static_cast<QDialog*>(reinterpret_cast<QWidget*>(controls.DialogWindow()));
-}
+using namespace qtdlg;
 
 // --- A procedure that records what it gets ---
 
@@ -155,10 +79,6 @@ class RecordingProc : public IDialogProcedure {
         if (it != endOn.end()) controls.EndDialog(it->second);
         return 1;
     }
-};
-
-struct QtApp {
-    QtApp() { QtTestApp(); }
 };
 
 struct QtDialogHost : QtApp, testing::Test {
@@ -445,70 +365,14 @@ TEST_F(QtDialogHost, AnOwnerClosedUnderTheDialogEndsItWithoutResult) {
 // --- Controls ---
 
 TEST_F(QtDialogHost, TheListFollowsTheComboBoxRules) {
-    using Items = std::vector<std::string>;
-    struct Step {
-        const char* pszWhat;
-        std::function<void(IDialogControls&)> act;
-        Items items;
-        int nSel;
-    };
-    const Items kSix = {"a", "x", "b", "c", "z", "end"};
-    const std::vector<Step> steps = {
-        {"adding selects nothing",
-         [](IDialogControls& c) {
-             for (const char* psz : {"a", "b", "c"}) c.AddString(psz);
-         },
-         {"a", "b", "c"},
-         -1},
-        {"select", [](IDialogControls& c) { c.SetCurSel(0); }, {"a", "b", "c"}, 0},
-        {"insert after the selection",
-         [](IDialogControls& c) { c.InsertString(1, "x"); },
-         {"a", "x", "b", "c"},
-         0},
-        {"insert at -1 adds at the end",
-         [](IDialogControls& c) { c.InsertString(-1, "z"); },
-         {"a", "x", "b", "c", "z"},
-         0},
-        {"insert at the end", [](IDialogControls& c) { c.InsertString(5, "end"); }, kSix, 0},
-        {"insert past the end adds nothing", [](IDialogControls& c) { c.InsertString(9, "no"); }, kSix, 0},
-        {"delete outside the list",
-         [](IDialogControls& c) {
-             c.DeleteString(6);
-             c.DeleteString(-1);
-         },
-         kSix, 0},
-        {"insert before the selection moves it",
-         [](IDialogControls& c) {
-             c.SetCurSel(2);
-             c.InsertString(0, "first");
-         },
-         {"first", "a", "x", "b", "c", "z", "end"},
-         3},
-        {"delete before the selection moves it", [](IDialogControls& c) { c.DeleteString(0); }, kSix, 2},
-        {"deleting the selected item selects nothing",
-         [](IDialogControls& c) { c.DeleteString(2); },
-         {"a", "x", "c", "z", "end"},
-         -1},
-        {"select no item",
-         [](IDialogControls& c) {
-             c.SetCurSel(1);
-             c.SetCurSel(99);
-         },
-         {"a", "x", "c", "z", "end"},
-         -1},
-        {"UTF-8", [](IDialogControls& c) { c.AddString("标签"); }, {"a", "x", "c", "z", "end", "标签"}, -1},
-    };
+    std::vector<dialogcases::ComboStep> steps = dialogcases::ComboBoxRuleSteps();
+    // The list speaks UTF-8 here; the Win32 controls take the ANSI code page, so this step is ours alone.
+    steps.push_back({"UTF-8", [](IDialogControls& c) { c.AddString("标签"); },
+                     dialogcases::Items{"a", "x", "c", "z", "end", "", "标签"}, -1});
     RunInInit([&](IDialogControls& controls) {
-        for (const Step& step : steps) {
+        for (const dialogcases::ComboStep& step : steps) {
             SCOPED_TRACE(step.pszWhat);
-            step.act(controls);
-            Items items;
-            for (int i = 0; i < static_cast<int>(step.items.size()) + 1; ++i)
-                items.push_back(controls.GetItemText(i));
-            Items expected = step.items;
-            expected.push_back("");  // past the end
-            EXPECT_EQ(items, expected);
-            EXPECT_EQ(controls.GetCurSel(), step.nSel);
+            dialogcases::RunComboStep(controls, step);
             EXPECT_EQ(Control<QComboBox>(DialogOf(controls), "IDC_LABEL_COMBO").count(),
                       static_cast<int>(step.items.size()));
         }
@@ -518,29 +382,23 @@ TEST_F(QtDialogHost, TheListFollowsTheComboBoxRules) {
 }
 
 TEST_F(QtDialogHost, GetTextGivesAtMost259BytesOfWholeCharacters) {
-    struct Case {
-        const char* pszWhat;
-        std::string text;
-        std::string expected;
-    };
     const auto repeat = [](const std::string& s, int n) {
         std::string r;
         for (int i = 0; i < n; ++i) r += s;
         return r;
     };
-    const std::vector<Case> cases = {
-        {"short", "short", "short"},
-        {"empty", "", ""},
-        {"259 bytes", std::string(259, 'a'), std::string(259, 'a')},
-        {"300 ASCII", std::string(300, 'a'), std::string(259, 'a')},
+    std::vector<dialogcases::EditTextCase> cases = dialogcases::EditTextCapCases();
+    // UTF-8 text is cut at whole characters, a limit in bytes the ANSI controls of Win32 do not have.
+    const std::vector<dialogcases::EditTextCase> utf8 = {
         {"three-byte characters", repeat("遥", 100), repeat("遥", 86)},
         {"one ASCII then three-byte", "a" + repeat("遥", 100), "a" + repeat("遥", 86)},
         {"two ASCII then three-byte", "ab" + repeat("遥", 100), "ab" + repeat("遥", 85)},
         {"two-byte characters", repeat("é", 200), repeat("é", 129)},
         {"four-byte characters", repeat("😀", 70), repeat("😀", 64)},
     };
+    cases.insert(cases.end(), utf8.begin(), utf8.end());
     RunInInit([&](IDialogControls& controls) {
-        for (const Case& c : cases) {
+        for (const dialogcases::EditTextCase& c : cases) {
             SCOPED_TRACE(c.pszWhat);
             controls.SetText(c.text.c_str());
             EXPECT_EQ(controls.GetText(), c.expected);
@@ -662,173 +520,6 @@ TEST_F(TypingLimit, ARefusedKeyLeavesTheCursorWhereItWas) {
     SendKey(edit, Qt::Key_Delete);
     Type(edit, "b");
     EXPECT_EQ(edit.text(), Repeat("a", 10) + "b" + Repeat("a", 29));
-}
-
-// --- The label dialog of the core in the host ---
-
-constexpr const char* kIni = "C:\\Program Files\\VokRM\\LqRemote.ini";
-constexpr const char* kSection = "Info3";  // the fake's language, 1033
-
-std::string Label(int i) { return "label " + std::to_string(i); }
-
-struct LabelDialogInHost : QtApp, testing::Test {
-    FakePlatform fp;
-    CLabelTable table;
-    WindowHandle hConfigDlg = nullptr;
-    ModuleHandle hInstance = nullptr;
-    CConfigDialog dialog{fp.platform, table, hConfigDlg, hInstance};
-    CQtDialogService service;
-
-    LabelDialogInHost() {
-        for (int i = 0; i < kLabelCount; ++i) std::strcpy(table.szText[i], Label(i).c_str());
-    }
-    std::intptr_t Run(int nTemplateId = IDD_CONFIG_EN) {
-        return service.RunModalDialog(nullptr, nTemplateId, nullptr, dialog);
-    }
-    std::vector<std::string> TableLabels() const {
-        return {std::begin(table.szText), std::end(table.szText)};
-    }
-};
-
-std::vector<std::string> ItemsOf(const QComboBox& combo) {
-    std::vector<std::string> items;
-    for (int i = 0; i < combo.count(); ++i) items.push_back(combo.itemText(i).toStdString());
-    return items;
-}
-
-// The user clears the edit box and types text.
-void Retype(QLineEdit& edit, const QString& text) {
-    SendKey(edit, Qt::Key_A, Qt::ControlModifier);
-    SendKey(edit, Qt::Key_Backspace);
-    Type(edit, text);
-}
-
-TEST_F(LabelDialogInHost, OpensOnTheLabelsAndSavesAModifiedOneOnOk) {
-    std::vector<std::string> itemsAtOpen;
-    QString shownAfterSelect;
-    bool bKnownWhileOpen = false;
-    std::vector<std::string> itemsAfterModify;
-    WhenOpen<QDialog> user([&](QDialog& d) {
-        auto& combo = Control<QComboBox>(d, "IDC_LABEL_COMBO");
-        auto& edit = Control<QLineEdit>(d, "IDC_LABEL_EDIT");
-        itemsAtOpen = ItemsOf(combo);
-        EXPECT_EQ(combo.currentIndex(), 0);
-        EXPECT_EQ(edit.text().toStdString(), Label(0));
-        bKnownWhileOpen = CQtDialogService::OpenDialogWidget(hConfigDlg) == &d;
-        for (int i = 0; i < 3; ++i) SendKey(combo, Qt::Key_Down);
-        shownAfterSelect = edit.text();
-        Retype(edit, QStringLiteral("renamed"));
-        Control<QPushButton>(d, "IDC_LABEL_MODIFY").click();
-        itemsAfterModify = ItemsOf(combo);
-        EXPECT_EQ(combo.currentIndex(), 3);
-        Control<QPushButton>(d, "IDC_CONFIG_OK").click();
-    });
-    EXPECT_EQ(Run(), 0);
-    ASSERT_TRUE(user.Acted());
-    std::vector<std::string> labels;
-    for (int i = 0; i < kLabelCount; ++i) labels.push_back(Label(i));
-    EXPECT_EQ(itemsAtOpen, labels);
-    EXPECT_TRUE(bKnownWhileOpen);
-    EXPECT_EQ(shownAfterSelect.toStdString(), Label(3));
-    labels[3] = "renamed";
-    EXPECT_EQ(itemsAfterModify, labels);
-    EXPECT_EQ(TableLabels(), labels);
-    EXPECT_EQ(fp.profile.Get(kIni, kSection, "DrawText3"), "renamed");
-    EXPECT_EQ(fp.profile.Get(kIni, kSection, "DrawText4"), Label(4));
-    EXPECT_EQ(hConfigDlg, nullptr);
-}
-
-TEST_F(LabelDialogInHost, EscapeDropsTheChangesAndWritesNothing) {
-    WhenOpen<QDialog> user([&](QDialog& d) {
-        Retype(Control<QLineEdit>(d, "IDC_LABEL_EDIT"), QStringLiteral("dropped"));
-        Control<QPushButton>(d, "IDC_LABEL_MODIFY").click();
-        SendKey(d, Qt::Key_Escape);
-    });
-    EXPECT_EQ(Run(), 0);
-    ASSERT_TRUE(user.Acted());
-    EXPECT_EQ(TableLabels()[0], Label(0));
-    EXPECT_TRUE(fp.LogMatching("WriteValue").empty());
-    EXPECT_EQ(hConfigDlg, nullptr);
-}
-
-TEST_F(LabelDialogInHost, TypingIsLimitedTo40CellsInEveryLanguage) {
-    struct Case {
-        int nTemplateId;
-        QString typed;
-        QString expected;
-    };
-    const std::vector<Case> cases = {
-        {IDD_CONFIG_EN, Repeat("a", 45), Repeat("a", 40)},
-        {IDD_CONFIG_ZH_CN, Repeat("中", 25), Repeat("中", 20)},
-        {IDD_CONFIG_ZH_TW, Repeat("a", 38) + Repeat("體", 2), Repeat("a", 38) + Repeat("體", 1)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.nTemplateId);
-        QString text;
-        WhenOpen<QDialog> user([&](QDialog& d) {
-            auto& edit = Control<QLineEdit>(d, "IDC_LABEL_EDIT");
-            Retype(edit, c.typed);
-            text = edit.text();
-            SendKey(d, Qt::Key_Escape);
-        });
-        Run(c.nTemplateId);
-        EXPECT_EQ(text, c.expected);
-    }
-}
-
-TEST_F(LabelDialogInHost, ALabelLongerThanTheLimitIsShownWholeAndKeptByModify) {
-    const std::string strLong(60, 'x');
-    std::strcpy(table.szText[0], strLong.c_str());
-    std::string shown;
-    std::string itemAfterModify;
-    WhenOpen<QDialog> user([&](QDialog& d) {
-        auto& edit = Control<QLineEdit>(d, "IDC_LABEL_EDIT");
-        shown = edit.text().toStdString();
-        Type(edit, QStringLiteral("more"));
-        Control<QPushButton>(d, "IDC_LABEL_MODIFY").click();
-        itemAfterModify = Control<QComboBox>(d, "IDC_LABEL_COMBO").itemText(0).toStdString();
-        Control<QPushButton>(d, "IDC_CONFIG_OK").click();
-    });
-    Run();
-    EXPECT_EQ(shown, strLong);
-    EXPECT_EQ(itemAfterModify, strLong);
-    EXPECT_EQ(std::string(table.szText[0]), strLong);
-}
-
-TEST_F(LabelDialogInHost, TheFontChosenIsTheTablesAfterOkAndNothingAfterACancelledChooser) {
-    struct Case {
-        const char* pszWhat;
-        bool bConfirm;
-    };
-    const QFont chosen(QStringLiteral("DejaVu Serif"), 20);
-    for (const Case& c : {Case{"cancelled", false}, Case{"confirmed", true}}) {
-        SCOPED_TRACE(c.pszWhat);
-        QString startFamily;
-        WhenOpen<QDialog> user([&](QDialog& d) {
-            WhenOpen<QFontDialog> chooser([&](QFontDialog& fontDialog) {
-                startFamily = fontDialog.currentFont().family();
-                fontDialog.setCurrentFont(chosen);
-                if (c.bConfirm) {
-                    fontDialog.accept();
-                } else {
-                    fontDialog.reject();
-                }
-            });
-            Control<QPushButton>(d, "IDC_LABEL_FONT").click();
-            EXPECT_TRUE(chooser.Acted());
-            Control<QPushButton>(d, "IDC_CONFIG_OK").click();
-        });
-        Run();
-        // Without a font of its own the chooser opens on the dialog's.
-        EXPECT_EQ(startFamily, QFontInfo(QFont(QStringLiteral("System"), 10)).family());
-        ASSERT_EQ(table.hFont != nullptr, c.bConfirm);
-        if (!c.bConfirm) continue;
-        const LogFont* pFont = fp.text.FontOf(table.hFont);
-        ASSERT_NE(pFont, nullptr);
-        EXPECT_STREQ(pFont->lfFaceName, "DejaVu Serif");
-        EXPECT_LT(pFont->lfHeight, 0);
-        EXPECT_TRUE(fp.profile.Get(kIni, kSection, "TextFont").has_value());
-    }
 }
 
 }  // namespace

@@ -21,13 +21,13 @@
 #include "shell/resources/ResourceIds.h"
 #include "shell/resources/ResourceInventory.h"
 #include "snapshots/BmpImage.h"
+#include "tests/BmpCases.h"
 #include "tests/linux/QtTestApp.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-using Pixels = std::vector<gfx::Pixel>;
+using namespace bmpcases;
 
 fs::path ResourceDir() {
     return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shell/resources";
@@ -36,17 +36,6 @@ fs::path ResourceDir() {
 Bytes ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::uint32_t U16(const Bytes& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
-std::uint32_t U32(const Bytes& b, std::size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 // The pixels of an uncompressed palette BMP with a 40-byte header, top row first, read independently
@@ -79,70 +68,6 @@ Pixels PixelsOf(const LinuxSurface& s) {
     const gfx::Surface v = s.View();
     for (std::int32_t y = 0; y < v.nHeight; ++y) all.insert(all.end(), v.Row(y), v.Row(y) + v.nWidth);
     return all;
-}
-
-// A picture the core could have saved: a surface of its own pixels, as the BMP writer takes it.
-struct Picture {
-    std::int32_t nWidth;
-    std::int32_t nHeight;
-    Pixels pixels;
-
-    gfx::Surface View() {
-        return gfx::Surface::TopDown(pixels.data(), nWidth, nHeight, std::ptrdiff_t{nWidth} * 4);
-    }
-};
-
-// Colours the writer keeps whatever the bit count: black and white at 1 bit, the sixteen standard
-// colours at 4 and 8 bits, anything at 24 and 32.
-Picture TestPicture(std::uint16_t nBits, std::int32_t nWidth, std::int32_t nHeight) {
-    static const gfx::Pixel kStandard[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                           0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                           0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    Picture p{nWidth, nHeight, {}};
-    for (std::int32_t y = 0; y < nHeight; ++y) {
-        for (std::int32_t x = 0; x < nWidth; ++x) {
-            const std::int32_t i = x * 7 + y * 3;
-            if (nBits == 1) {
-                p.pixels.push_back((x + y) % 3 == 0 ? 0xFFFFFFu : 0u);
-            } else if (nBits <= 8) {
-                p.pixels.push_back(kStandard[i % 16]);
-            } else {
-                p.pixels.push_back(gfx::MakePixel(static_cast<std::uint8_t>(x * 19),
-                                                  static_cast<std::uint8_t>(y * 37),
-                                                  static_cast<std::uint8_t>(i)));
-            }
-        }
-    }
-    return p;
-}
-
-// The 40-byte header and nothing else a reader needs, for files whose pixel data is beside the point.
-Bytes BmpHeader(std::int32_t nWidth, std::int32_t nHeight, std::uint16_t nBits, std::uint32_t nCompression,
-                std::uint32_t nSizeImage, std::uint32_t nColors) {
-    Bytes b(54 + 4 * nColors, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 10, static_cast<std::uint32_t>(b.size()));
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<std::uint32_t>(nWidth));
-    Put32(b, 22, static_cast<std::uint32_t>(nHeight));
-    b[26] = 1;
-    b[28] = static_cast<std::uint8_t>(nBits);
-    Put32(b, 30, nCompression);
-    Put32(b, 34, nSizeImage);
-    Put32(b, 46, nColors);
-    return b;
-}
-
-// A 4 x 2 run-length coded picture: a red row over a blue one.
-Bytes Rle8Bmp() {
-    const Bytes runs = {4, 1, 0, 0, 4, 2, 0, 1};  // bottom row first; end of line; end of picture
-    Bytes b = BmpHeader(4, 2, 8, 1, static_cast<std::uint32_t>(runs.size()), 3);
-    const std::uint8_t palette[] = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0};  // black, blue, red
-    std::copy(std::begin(palette), std::end(palette), b.begin() + 54);
-    b.insert(b.end(), runs.begin(), runs.end());
-    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
-    return b;
 }
 
 class QtImagesTest : public ::testing::Test {
@@ -254,9 +179,7 @@ TEST_F(QtImagesTest, OtherBmpLayoutsLoad) {
     WriteBytes(m_dir / "rle.bmp", Rle8Bmp());
     const auto pRle = LoadFile(m_dir / "rle.bmp");
     ASSERT_NE(pRle, nullptr);
-    const Pixels redOverBlue = {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000,
-                                0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF};
-    EXPECT_EQ(PixelsOf(*pRle), redOverBlue);
+    EXPECT_EQ(PixelsOf(*pRle), kRle8Pixels);
 
     const fs::path chinese = m_dir / "\xE5\xBF\xAB\xE7\x85\xA7 1.bmp";  // 快照 1.bmp
     WriteBytes(chinese, bottomUp);
@@ -275,43 +198,9 @@ TEST_F(QtImagesTest, FilesThatAreNoWholeBmpGiveNothing) {
     QBuffer buffer(&pngBytes);
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && png.save(&buffer, "PNG"));
 
-    Bytes hugeClaim = BmpHeader(100000, 100000, 24, 0, 0, 0);
-    hugeClaim.resize(hugeClaim.size() + 100, 0x55);
-    Bytes rleCut = Rle8Bmp();
-    rleCut.resize(rleCut.size() - 3);
-    const struct {
-        const char* pszName;
-        Bytes bytes;
-    } cases[] = {
-        {"empty", {}},
-        {"PNG named .bmp", Bytes(pngBytes.begin(), pngBytes.end())},
-        {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
-        {"file header only", Bytes(whole.begin(), whole.begin() + 14)},
-        {"headers, no pixels", Bytes(whole.begin(), whole.begin() + 54)},
-        {"half the pixels",
-         Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2))},
-        {"one byte short", Bytes(whole.begin(), whole.end() - 1)},
-        {"100000 x 100000 claimed", hugeClaim},
-        {"100000 x -100000 claimed",
-         [&] {
-             Bytes b = hugeClaim;
-             Put32(b, 22, static_cast<std::uint32_t>(-100000));
-             return b;
-         }()},
-        {"negative width",
-         [&] {
-             Bytes b = whole;
-             Put32(b, 18, static_cast<std::uint32_t>(-40));
-             return b;
-         }()},
-        {"zero height",
-         [&] {
-             Bytes b = whole;
-             Put32(b, 22, 0);
-             return b;
-         }()},
-        {"run-length data cut short", rleCut},
-    };
+    std::vector<BrokenFile> cases = BrokenBmpFiles(whole);
+    // A real PNG under a BMP's name: Qt could read it, but a picture file is a BMP or nothing.
+    cases.push_back({"PNG named .bmp", Bytes(pngBytes.begin(), pngBytes.end())});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         WriteBytes(m_dir / "picture.bmp", c.bytes);

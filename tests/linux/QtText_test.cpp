@@ -16,6 +16,7 @@
 
 #include "platform/linux/LinuxFont.h"
 #include "platform/linux/LinuxSurface.h"
+#include "tests/TextClipCases.h"
 #include "tests/linux/QtTestApp.h"
 
 namespace {
@@ -83,10 +84,7 @@ class Canvas {
     std::unique_ptr<LinuxSurface> m_p;
 };
 
-bool Inside(const EffectRect& rc, std::int32_t x, std::int32_t y) {
-    return x >= rc.left && y >= rc.top && std::int64_t{x} < std::int64_t{rc.left} + rc.width &&
-           std::int64_t{y} < std::int64_t{rc.top} + rc.height;
-}
+using textcases::Inside;
 
 LogFont FontOfHeight(std::int32_t lfHeight, std::int32_t lfWeight = 400,
                      const char* pszFace = "DejaVu Sans") {
@@ -159,25 +157,9 @@ TEST_F(QtTextTest, NullFontHandleIsRefused) {
 // Whatever the clip rectangle, on or off the surface, nothing outside it changes; where it meets the
 // surface, the text shows.
 TEST_F(QtTextTest, DrawsInsideTheClipRectangleOnly) {
-    const struct {
-        const char* pszName;
-        EffectRect rc;
-        bool bShows;
-    } cases[] = {
-        {"inside, narrower and lower than the text", {20, 10, 50, 25}, true},
-        {"across the left and top edges", {-10, -5, 45, 30}, true},
-        {"across the right and bottom edges", {130, 40, 100, 100}, true},
-        {"right of the surface", {160, 0, 50, 50}, false},
-        {"above the surface", {0, -100, 50, 100}, false},
-        {"empty", {10, 10, 0, 20}, false},
-        {"negative size", {40, 30, -20, -10}, false},
-        {"far off, reaching over the surface", {-2000000000, -2000000000, 2100000000, 2100000000}, false},
-        {"far right", {2147483000, 0, 600, 20}, false},
-        {"reaching past the largest coordinate", {100, 10, INT32_MAX, INT32_MAX}, true},
-    };
     const FontHandle hLarge = Font(FontOfHeight(-40, 700));
     for (const bool bOpaque : {false, true}) {
-        for (const auto& c : cases) {
+        for (const textcases::ClipCase& c : textcases::ClipRectangleCases()) {
             SCOPED_TRACE(std::string(c.pszName) + (bOpaque ? ", opaque" : ", transparent"));
             Canvas canvas(160, 60);
             TextStyle style;
@@ -186,17 +168,11 @@ TEST_F(QtTextTest, DrawsInsideTheClipRectangleOnly) {
             style.bOpaque = bOpaque;
             style.crBack = gfx::MakeColorRef(0, 0, 255);
             Draw(canvas, "WgWgWgWgWg", c.rc, style);
-            std::int32_t nInkedInside = 0;
-            for (std::int32_t y = 0; y < canvas.Height(); ++y) {
-                for (std::int32_t x = 0; x < canvas.Width(); ++x) {
-                    if (!Inside(c.rc, x, y)) {
-                        ASSERT_EQ(canvas.View().At(x, y), kPaper) << "at " << x << "," << y;
-                    } else if (canvas.Inked(x, y)) {
-                        ++nInkedInside;
-                    }
-                }
-            }
-            EXPECT_EQ(nInkedInside > 0, c.bShows);
+            // Outside, every byte of the pixel stays paper, the unused one too.
+            const auto touched = [&](std::int32_t x, std::int32_t y) {
+                return canvas.View().At(x, y) != kPaper;
+            };
+            EXPECT_EQ(textcases::InkedInsideOnly(canvas, c.rc, touched) > 0, c.bShows);
         }
     }
 }
@@ -212,17 +188,8 @@ TEST_F(QtTextTest, HugeFontStaysInsideTheClipRectangle) {
         style.crText = gfx::MakeColorRef(255, 255, 255);
         const EffectRect rc{10, 10, 60, 60};
         Draw(canvas, "\xE2\x96\x88", rc, style);  // a full block: ink over the whole clip
-        std::int32_t nInked = 0;
-        for (std::int32_t y = 0; y < canvas.Height(); ++y) {
-            for (std::int32_t x = 0; x < canvas.Width(); ++x) {
-                if (!Inside(rc, x, y)) {
-                    ASSERT_EQ(canvas.View().At(x, y), kPaper) << "at " << x << "," << y;
-                } else {
-                    nInked += canvas.Inked(x, y) ? 1 : 0;
-                }
-            }
-        }
-        EXPECT_GT(nInked, 0);
+        const auto touched = [&](std::int32_t x, std::int32_t y) { return canvas.View().At(x, y) != kPaper; };
+        EXPECT_GT(textcases::InkedInsideOnly(canvas, rc, touched), 0);
     }
 }
 

@@ -1,7 +1,7 @@
 // The Win32 dialog host on a Wine desktop: the templates of the program's resources run modal, the
 // messages their procedure gets, the controls it works through the system's own combo box and edit box,
-// the font chooser's record and font conversions, and the label dialog of the core driven as a user
-// would drive it.
+// and the font chooser's record and font conversions. The label dialog of the core in this host has
+// its own suite, Win32LabelDialog_test.cpp.
 
 #include "platform/win32/Win32Dialogs.h"
 
@@ -22,125 +22,13 @@
 #include "platform/win32/Win32GdiFont.h"
 #include "shell/resources/ResourceIds.h"
 #include "shell/resources/ResourceInventory.h"
+#include "tests/DialogControlCases.h"
 #include "tests/fakes/QuietPlatform.h"
+#include "tests/win32/DialogDriving.h"
 
 namespace {
 
-constexpr ULONGLONG kDeadlineMs = 5000;
-
-ModuleHandle ThisModule() { return reinterpret_cast<ModuleHandle>(GetModuleHandleA(nullptr)); }
-HWND ToHwnd(WindowHandle h) { return reinterpret_cast<HWND>(h); }
-
-// --- Driving the dialog as a user ---
-
-// Acts on a dialog once it is on the screen, from a timer of the thread that the dialog's own modal
-// loop dispatches. Should none open, or the one acted on stay open past the deadline, the test fails
-// and the dialog is ended, so the test ends as well.
-class WhenOpen {
-   public:
-    WhenOpen(std::function<HWND()> find, std::function<void(HWND)> act)
-        : m_find(std::move(find)), m_act(std::move(act)), m_ullDeadline(GetTickCount64() + kDeadlineMs) {
-        s_pCurrent = this;
-        m_uTimer = SetTimer(nullptr, 0, 10, &WhenOpen::OnTimer);
-    }
-    ~WhenOpen() {
-        KillTimer(nullptr, m_uTimer);
-        s_pCurrent = nullptr;
-    }
-    WhenOpen(const WhenOpen&) = delete;
-    WhenOpen& operator=(const WhenOpen&) = delete;
-
-    bool Acted() const { return m_bActed; }
-
-   private:
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
-        if (s_pCurrent != nullptr) s_pCurrent->Tick();
-    }
-
-    void Tick() {
-        const bool bExpired = GetTickCount64() >= m_ullDeadline;
-        if (!m_bActed) {
-            const HWND hDlg = m_find();
-            if (hDlg != nullptr && IsWindowVisible(hDlg)) {
-                m_bActed = true;
-                m_hDlg = hDlg;
-                m_act(hDlg);
-            } else if (bExpired && !m_bEnded) {
-                // A dialog is open (its loop runs this timer) but not the one looked for.
-                ADD_FAILURE() << "the dialog was not found";
-                m_bEnded = true;
-                EnumThreadWindows(GetCurrentThreadId(), &WhenOpen::EndIfDialog, 0);
-            }
-            return;
-        }
-        if (bExpired && !m_bEnded && IsWindow(m_hDlg)) {
-            ADD_FAILURE() << "the dialog stayed open";
-            m_bEnded = true;
-            EndDialog(m_hDlg, -2);
-        }
-    }
-
-    static BOOL CALLBACK EndIfDialog(HWND hWnd, LPARAM) {
-        char szClass[16] = {};
-        GetClassNameA(hWnd, szClass, sizeof(szClass));
-        if (std::strcmp(szClass, "#32770") == 0 && IsWindowVisible(hWnd)) EndDialog(hWnd, -2);
-        return TRUE;
-    }
-
-    static WhenOpen* s_pCurrent;
-    std::function<HWND()> m_find;
-    std::function<void(HWND)> m_act;
-    ULONGLONG m_ullDeadline;
-    UINT_PTR m_uTimer = 0;
-    HWND m_hDlg = nullptr;
-    bool m_bActed = false;
-    bool m_bEnded = false;
-};
-
-WhenOpen* WhenOpen::s_pCurrent = nullptr;
-
-HWND Item(HWND hDlg, int nId) { return GetDlgItem(hDlg, nId); }
-
-void Click(HWND hDlg, int nId) { SendMessageA(Item(hDlg, nId), BM_CLICK, 0, 0); }
-
-// Keys through the dialog's modal loop, which gives the dialog manager its say (Enter, Escape).
-void PostKey(HWND hTarget, WPARAM vk) { PostMessageA(hTarget, WM_KEYDOWN, vk, 0); }
-
-// Keys straight to a control, as its own keyboard handling sees them.
-void SendKey(HWND hControl, WPARAM vk) {
-    SetFocus(hControl);
-    SendMessageA(hControl, WM_KEYDOWN, vk, 0);
-    SendMessageA(hControl, WM_KEYUP, vk, 0);
-}
-
-// The user replaces the edit box's text by typing, one character at a time.
-void Retype(HWND hEdit, const std::string& text) {
-    SetFocus(hEdit);
-    SendMessageA(hEdit, EM_SETSEL, 0, -1);
-    for (char ch : text) SendMessageA(hEdit, WM_CHAR, static_cast<unsigned char>(ch), 1);
-}
-
-std::string EditText(HWND hDlg) {
-    char szText[1024] = {};
-    GetDlgItemTextA(hDlg, IDC_LABEL_EDIT, szText, sizeof(szText));
-    return szText;
-}
-
-std::vector<std::string> ComboItems(HWND hDlg) {
-    std::vector<std::string> items;
-    const int nCount = static_cast<int>(SendDlgItemMessageA(hDlg, IDC_LABEL_COMBO, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < nCount; ++i) {
-        char szText[1024] = {};
-        SendDlgItemMessageA(hDlg, IDC_LABEL_COMBO, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                            reinterpret_cast<LPARAM>(szText));
-        items.push_back(szText);
-    }
-    return items;
-}
-
-int ComboSel(HWND hDlg) {
-    return static_cast<int>(SendDlgItemMessageA(hDlg, IDC_LABEL_COMBO, CB_GETCURSEL, 0, 0));
-}
+using namespace win32dlg;
 
 // --- A procedure that records what it gets ---
 
@@ -320,71 +208,11 @@ TEST_F(Win32DialogsHost, OnlyTheUsersSelectionChangesAreNotified) {
 // --- The controls ---
 
 TEST_F(Win32DialogsHost, TheListFollowsTheComboBoxRules) {
-    using Items = std::vector<std::string>;
-    struct Step {
-        const char* pszWhat;
-        std::function<void(IDialogControls&)> act;
-        Items items;
-        int nSel;
-    };
-    const Items kSix = {"a", "x", "b", "c", "z", "end"};
-    const std::vector<Step> steps = {
-        {"adding selects nothing",
-         [](IDialogControls& c) {
-             for (const char* psz : {"a", "b", "c"}) c.AddString(psz);
-         },
-         {"a", "b", "c"},
-         -1},
-        {"select", [](IDialogControls& c) { c.SetCurSel(0); }, {"a", "b", "c"}, 0},
-        {"the list keeps its order", [](IDialogControls& c) { c.AddString("B"); }, {"a", "b", "c", "B"}, 0},
-        {"delete the last", [](IDialogControls& c) { c.DeleteString(3); }, {"a", "b", "c"}, 0},
-        {"insert after the selection",
-         [](IDialogControls& c) { c.InsertString(1, "x"); },
-         {"a", "x", "b", "c"},
-         0},
-        {"insert at -1 adds at the end",
-         [](IDialogControls& c) { c.InsertString(-1, "z"); },
-         {"a", "x", "b", "c", "z"},
-         0},
-        {"insert at the end", [](IDialogControls& c) { c.InsertString(5, "end"); }, kSix, 0},
-        {"insert past the end adds nothing", [](IDialogControls& c) { c.InsertString(9, "no"); }, kSix, 0},
-        {"delete outside the list",
-         [](IDialogControls& c) {
-             c.DeleteString(6);
-             c.DeleteString(-1);
-         },
-         kSix, 0},
-        {"insert before the selection moves it",
-         [](IDialogControls& c) {
-             c.SetCurSel(2);
-             c.InsertString(0, "first");
-         },
-         {"first", "a", "x", "b", "c", "z", "end"},
-         3},
-        {"delete before the selection moves it", [](IDialogControls& c) { c.DeleteString(0); }, kSix, 2},
-        {"select no item",
-         [](IDialogControls& c) {
-             c.SetCurSel(1);
-             c.SetCurSel(99);
-         },
-         kSix, -1},
-        {"an empty item",
-         [](IDialogControls& c) { c.AddString(""); },
-         {"a", "x", "b", "c", "z", "end", ""},
-         -1},
-    };
     RunInInit([&](IDialogControls& controls) {
         const HWND hDlg = ToHwnd(controls.DialogWindow());
-        for (const Step& step : steps) {
+        for (const dialogcases::ComboStep& step : dialogcases::ComboBoxRuleSteps()) {
             SCOPED_TRACE(step.pszWhat);
-            step.act(controls);
-            Items items;
-            for (int i = 0; i < static_cast<int>(step.items.size()) + 1; ++i)
-                items.push_back(controls.GetItemText(i));
-            Items expected = step.items;
-            expected.push_back("");  // past the end
-            EXPECT_EQ(items, expected);
-            EXPECT_EQ(controls.GetCurSel(), step.nSel);
+            dialogcases::RunComboStep(controls, step);
             EXPECT_EQ(ComboItems(hDlg), step.items);
             EXPECT_EQ(ComboSel(hDlg), step.nSel);
         }
@@ -404,21 +232,10 @@ TEST_F(Win32DialogsHost, AnItemIsReadWholeHoweverLong) {
 }
 
 TEST_F(Win32DialogsHost, TheEditBoxGivesAtMost259CharactersAndKeepsItsWholeText) {
-    struct Case {
-        const char* pszWhat;
-        std::string text;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"short", "short", "short"},
-        {"empty", "", ""},
-        {"259 characters", std::string(259, 'a'), std::string(259, 'a')},
-        {"300 characters", std::string(300, 'b'), std::string(259, 'b')},
-    };
     RunInInit([&](IDialogControls& controls) {
         const HWND hDlg = ToHwnd(controls.DialogWindow());
         controls.LimitText(40);
-        for (const Case& c : cases) {
+        for (const dialogcases::EditTextCase& c : dialogcases::EditTextCapCases()) {
             SCOPED_TRACE(c.pszWhat);
             controls.SetText(c.text.c_str());
             EXPECT_EQ(controls.GetText(), c.expected);
@@ -550,208 +367,6 @@ TEST(Win32DialogsFontChooser, AFontRecordGoesToTheSystemAndComesBackWhole) {
     ExpectSameFont(FromLogFontA(lfBack), original);
     EXPECT_EQ(lfBack.lfCharSet, 134);
     EXPECT_EQ(lfBack.lfPitchAndFamily, 0x31);
-}
-
-// --- The label dialog of the core in the host ---
-
-constexpr const char* kIni = "C:\\VokRM\\LqRemote.ini";
-constexpr const char* kSection = "Info3";  // the platform's language, 1033
-
-std::string Label(int i) { return "label " + std::to_string(i); }
-
-// The program's file is in C:\VokRM, whose settings file takes every write.
-class ProgramProcess : public QuietProcess {
-   public:
-    std::uint32_t QueryModuleFileName(ModuleHandle, char* pszBuffer, std::uint32_t nSize) override {
-        const char* pszPath = "C:\\VokRM\\VokRM.exe";
-        const std::uint32_t n = static_cast<std::uint32_t>(std::strlen(pszPath));
-        if (nSize <= n) return 0;
-        std::memcpy(pszBuffer, pszPath, n + 1);
-        return n;
-    }
-    char PathSeparator() override { return '\\'; }
-};
-
-class RecordingProfile : public QuietProfile {
-   public:
-    std::map<std::string, std::string> written;  // "file|section|key" -> value
-    bool WriteValue(const char* pszSection, const char* pszKey, const char* pszValue,
-                    const char* pszFile) override {
-        written[std::string(pszFile) + "|" + pszSection + "|" + pszKey] = pszValue;
-        return true;
-    }
-    std::string Written(const char* pszKey) const {
-        const auto it = written.find(std::string(kIni) + "|" + kSection + "|" + pszKey);
-        return it != written.end() ? it->second : std::string("<none>");
-    }
-};
-
-struct Win32DialogsLabelDialog : testing::Test {
-    ProgramProcess process;
-    QuietWindow window;
-    QuietScreen screen;
-    QuietInput input;
-    QuietTray tray;
-    QuietDialogs dialogs;
-    RecordingProfile profile;
-    QuietText text;
-    QuietFiles files;
-    QuietImages images;
-    Platform platform{process, window, screen, input, tray, dialogs, profile, text, files, images};
-
-    CLabelTable table;
-    WindowHandle hConfigDlg = nullptr;
-    ModuleHandle hInstance = ThisModule();
-    CConfigDialog dialog{platform, table, hConfigDlg, hInstance};
-    CWin32DialogService service;
-
-    Win32DialogsLabelDialog() {
-        for (int i = 0; i < kLabelCount; ++i) std::strcpy(table.szText[i], Label(i).c_str());
-    }
-    std::intptr_t Run(int nTemplateId) {
-        return service.RunModalDialog(hInstance, nTemplateId, nullptr, dialog);
-    }
-    WhenOpen User(std::function<void(HWND)> act) {
-        return WhenOpen([this] { return ToHwnd(hConfigDlg); }, std::move(act));
-    }
-    std::vector<std::string> TableLabels() const {
-        return {std::begin(table.szText), std::end(table.szText)};
-    }
-};
-
-std::vector<std::string> Labels() {
-    std::vector<std::string> labels;
-    for (int i = 0; i < kLabelCount; ++i) labels.push_back(Label(i));
-    return labels;
-}
-
-// The user picks label 3, retypes it, puts it into the list with Modify and leaves the dialog by one
-// of its ways out; only OK and Enter keep the change.
-TEST_F(Win32DialogsLabelDialog, ASelectedLabelIsRetypedModifiedAndKeptOnlyByOk) {
-    struct Case {
-        const char* pszWhat;
-        std::function<void(HWND)> leave;
-        bool bKept;
-    };
-    const std::vector<Case> cases = {
-        {"OK", [](HWND hDlg) { Click(hDlg, IDC_CONFIG_OK); }, true},
-        {"Enter", [](HWND hDlg) { PostKey(Item(hDlg, IDC_LABEL_EDIT), VK_RETURN); }, true},
-        {"Cancel", [](HWND hDlg) { Click(hDlg, IDC_CONFIG_CANCEL); }, false},
-        {"Escape", [](HWND hDlg) { PostKey(Item(hDlg, IDC_LABEL_EDIT), VK_ESCAPE); }, false},
-        {"close box", [](HWND hDlg) { PostMessageA(hDlg, WM_SYSCOMMAND, SC_CLOSE, 0); }, false},
-    };
-    for (const DialogResource& resource : DialogResources()) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(resource.pszName) + ", " + c.pszWhat);
-            for (int i = 0; i < kLabelCount; ++i) std::strcpy(table.szText[i], Label(i).c_str());
-            profile.written.clear();
-            std::vector<std::string> itemsAtOpen;
-            int nSelAtOpen = -2;
-            std::string shownAtOpen;
-            std::string shownAfterSelect;
-            std::vector<std::string> itemsAfterModify;
-            int nSelAfterModify = -2;
-            const WhenOpen user = User([&](HWND hDlg) {
-                itemsAtOpen = ComboItems(hDlg);
-                nSelAtOpen = ComboSel(hDlg);
-                shownAtOpen = EditText(hDlg);
-                for (int i = 0; i < 3; ++i) SendKey(Item(hDlg, IDC_LABEL_COMBO), VK_DOWN);
-                shownAfterSelect = EditText(hDlg);
-                Retype(Item(hDlg, IDC_LABEL_EDIT), "renamed");
-                Click(hDlg, IDC_LABEL_MODIFY);
-                itemsAfterModify = ComboItems(hDlg);
-                nSelAfterModify = ComboSel(hDlg);
-                c.leave(hDlg);
-            });
-            EXPECT_EQ(Run(resource.nId), 0);
-            ASSERT_TRUE(user.Acted());
-
-            std::vector<std::string> labels = Labels();
-            EXPECT_EQ(itemsAtOpen, labels);
-            EXPECT_EQ(nSelAtOpen, 0);
-            EXPECT_EQ(shownAtOpen, Label(0));
-            EXPECT_EQ(shownAfterSelect, Label(3));
-            labels[3] = "renamed";
-            EXPECT_EQ(itemsAfterModify, labels);
-            EXPECT_EQ(nSelAfterModify, 3);
-            EXPECT_EQ(hConfigDlg, nullptr);
-            if (c.bKept) {
-                EXPECT_EQ(TableLabels(), labels);
-                EXPECT_EQ(profile.Written("DrawText3"), "renamed");
-                EXPECT_EQ(profile.Written("DrawText4"), Label(4));
-                EXPECT_EQ(profile.written.size(), static_cast<std::size_t>(kLabelCount));  // no font
-            } else {
-                EXPECT_EQ(TableLabels(), Labels());
-                EXPECT_TRUE(profile.written.empty());
-            }
-        }
-    }
-}
-
-TEST_F(Win32DialogsLabelDialog, AnEditNotPutIntoTheListWithModifyIsLost) {
-    std::string shownAfterSecondSelect;
-    const WhenOpen user = User([&](HWND hDlg) {
-        const HWND hCombo = Item(hDlg, IDC_LABEL_COMBO);
-        for (int i = 0; i < 3; ++i) SendKey(hCombo, VK_DOWN);
-        Retype(Item(hDlg, IDC_LABEL_EDIT), "lost");
-        SendKey(hCombo, VK_DOWN);
-        shownAfterSecondSelect = EditText(hDlg);
-        Click(hDlg, IDC_CONFIG_OK);
-    });
-    Run(IDD_CONFIG_EN);
-    ASSERT_TRUE(user.Acted());
-    EXPECT_EQ(shownAfterSecondSelect, Label(4));
-    EXPECT_EQ(TableLabels(), Labels());
-    EXPECT_EQ(profile.Written("DrawText3"), Label(3));
-}
-
-TEST_F(Win32DialogsLabelDialog, TypingStopsAt40AndALongerLabelIsShownAndKeptWhole) {
-    const std::string strLong(100, 'x');
-    std::strcpy(table.szText[0], strLong.c_str());
-    std::string shown;
-    std::string afterTyping;
-    std::string typedInto1;
-    const WhenOpen user = User([&](HWND hDlg) {
-        const HWND hEdit = Item(hDlg, IDC_LABEL_EDIT);
-        shown = EditText(hDlg);
-        SendMessageA(hEdit, EM_SETSEL, 100, 100);
-        SendMessageA(hEdit, WM_CHAR, 'y', 1);
-        afterTyping = EditText(hDlg);
-        Click(hDlg, IDC_LABEL_MODIFY);
-        SendKey(Item(hDlg, IDC_LABEL_COMBO), VK_DOWN);
-        Retype(hEdit, std::string(45, 'a'));
-        typedInto1 = EditText(hDlg);
-        Click(hDlg, IDC_LABEL_MODIFY);
-        Click(hDlg, IDC_CONFIG_OK);
-    });
-    Run(IDD_CONFIG_EN);
-    ASSERT_TRUE(user.Acted());
-    EXPECT_EQ(shown, strLong);
-    EXPECT_EQ(afterTyping, strLong);
-    EXPECT_EQ(typedInto1, std::string(40, 'a'));
-    EXPECT_EQ(std::string(table.szText[0]), strLong);
-    EXPECT_EQ(std::string(table.szText[1]), std::string(40, 'a'));
-    EXPECT_EQ(profile.Written("DrawText0"), strLong);
-}
-
-TEST_F(Win32DialogsLabelDialog, ReopeningStartsFromTheTableAgain) {
-    for (int nRun = 0; nRun < 2; ++nRun) {
-        SCOPED_TRACE(nRun);
-        std::vector<std::string> itemsAtOpen;
-        int nSelAtOpen = -2;
-        const WhenOpen user = User([&](HWND hDlg) {
-            itemsAtOpen = ComboItems(hDlg);
-            nSelAtOpen = ComboSel(hDlg);
-            SendKey(Item(hDlg, IDC_LABEL_COMBO), VK_DOWN);
-            Retype(Item(hDlg, IDC_LABEL_EDIT), "dropped");
-            Click(hDlg, IDC_LABEL_MODIFY);
-            Click(hDlg, IDC_CONFIG_CANCEL);
-        });
-        Run(IDD_CONFIG_ZH_CN);
-        ASSERT_TRUE(user.Acted());
-        EXPECT_EQ(itemsAtOpen, Labels());
-        EXPECT_EQ(nSelAtOpen, 0);
-    }
 }
 
 }  // namespace

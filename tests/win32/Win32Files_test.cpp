@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/FileTestHelpers.h"
 #include "tests/win32/Win32TestSupport.h"
 
 using namespace win32test;
@@ -23,27 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> NamesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using namespace filetest;
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
-
-// Text mode would turn "\n" into "\r\n" and stop at 0x1A; a settings file and a BMP need every byte.
-const std::string kBinaryBytes("line one\r\nzero \0 and high \xff bytes\n\x1a after eof", 45);
 
 }  // namespace
 

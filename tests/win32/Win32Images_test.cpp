@@ -21,70 +21,11 @@
 #include "shell/resources/ResourceInventory.h"
 #include "snapshots/BmpImage.h"
 #include "snapshots/SlotFiles.h"
+#include "tests/BmpCases.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using Pixels = std::vector<gfx::Pixel>;
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// A picture the core could have saved: pixels of its own, as the BMP writer takes them.
-struct Picture {
-    std::int32_t nWidth;
-    std::int32_t nHeight;
-    Pixels pixels;
-
-    gfx::Surface View() {
-        return gfx::Surface::TopDown(pixels.data(), nWidth, nHeight, std::ptrdiff_t{nWidth} * 4);
-    }
-};
-
-// Colours the writer keeps whatever the bit count: black and white at 1 bit, the sixteen standard
-// colours at 4 and 8 bits, anything at 24 and 32. Neighbours differ, so a shifted row or column shows.
-Picture TestPicture(std::uint16_t nBits, std::int32_t nWidth, std::int32_t nHeight) {
-    static const gfx::Pixel kStandard[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                           0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                           0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    Picture p{nWidth, nHeight, {}};
-    for (std::int32_t y = 0; y < nHeight; ++y) {
-        for (std::int32_t x = 0; x < nWidth; ++x) {
-            const std::int32_t i = x * 7 + y * 3;
-            if (nBits == 1) {
-                p.pixels.push_back((x + y) % 3 == 0 ? 0xFFFFFFu : 0u);
-            } else if (nBits <= 8) {
-                p.pixels.push_back(kStandard[i % 16]);
-            } else {
-                p.pixels.push_back(gfx::MakePixel(static_cast<std::uint8_t>(x * 19),
-                                                  static_cast<std::uint8_t>(y * 37),
-                                                  static_cast<std::uint8_t>(i)));
-            }
-        }
-    }
-    return p;
-}
-
-// The 40-byte header and nothing a reader needs beyond it, for files whose pixels are beside the point.
-Bytes BmpHeader(std::int32_t nWidth, std::int32_t nHeight, std::uint16_t nBits) {
-    Bytes b(54, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, 54);
-    Put32(b, 10, 54);
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<std::uint32_t>(nWidth));
-    Put32(b, 22, static_cast<std::uint32_t>(nHeight));
-    b[26] = 1;
-    b[28] = static_cast<std::uint8_t>(nBits);
-    return b;
-}
+using namespace bmpcases;
 
 // A file name with letters beyond ASCII, in the system's ANSI code page as the program's paths are:
 // Chinese where the code page has it, else accented Latin letters. Empty when neither fits.
@@ -220,21 +161,6 @@ TEST_F(Win32ImagesTest, UnusedByteIsClearedOnLoad) {
     EXPECT_EQ(PixelsOf(h), picture.pixels);
 }
 
-// A 4 x 2 run-length coded picture: a red row over a blue one.
-Bytes Rle8Bmp() {
-    const Bytes runs = {4, 1, 0, 0, 4, 2, 0, 1};  // bottom row first; end of line; end of picture
-    Bytes b = BmpHeader(4, 2, 8);
-    Put32(b, 30, BI_RLE8);
-    Put32(b, 34, static_cast<std::uint32_t>(runs.size()));
-    Put32(b, 46, 3);
-    const Bytes palette = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0};  // black, blue, red
-    b.insert(b.end(), palette.begin(), palette.end());
-    Put32(b, 10, static_cast<std::uint32_t>(b.size()));
-    b.insert(b.end(), runs.begin(), runs.end());
-    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
-    return b;
-}
-
 // A 2 x 2 picture with the 12-byte header of old files: blue, green over red, white.
 Bytes CoreHeaderBmp() {
     Bytes b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 24, 0};
@@ -248,8 +174,7 @@ Bytes CoreHeaderBmp() {
 TEST_F(Win32ImagesTest, OtherBmpFilesLoad) {
     const Loaded pRle = LoadFile(m_scratch.Write("rle.bmp", Rle8Bmp()));
     ASSERT_NE(pRle, nullptr);
-    EXPECT_EQ(PixelsOf(pRle),
-              (Pixels{0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF}));
+    EXPECT_EQ(PixelsOf(pRle), kRle8Pixels);
 
     const Loaded pCore = LoadFile(m_scratch.Write("core.bmp", CoreHeaderBmp()));
     ASSERT_NE(pCore, nullptr);
@@ -268,37 +193,7 @@ TEST_F(Win32ImagesTest, OtherBmpFilesLoad) {
 TEST_F(Win32ImagesTest, FilesThatAreNoWholeBmpGiveNothing) {
     Picture picture = TestPicture(24, 40, 30);
     const Bytes whole = CreateBmpImage(picture.View(), kBiRgb, 24, nullptr, nullptr);
-    const auto Changed = [&](std::size_t at, std::uint32_t v) {
-        Bytes b = whole;
-        Put32(b, at, v);
-        return b;
-    };
-    Bytes hugeClaim = BmpHeader(100000, 100000, 24);
-    hugeClaim.resize(hugeClaim.size() + 100, 0x55);
-    const struct {
-        const char* pszName;
-        Bytes bytes;
-    } cases[] = {
-        {"empty", {}},
-        {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
-        {"PNG signature", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D}},
-        {"file header only", Bytes(whole.begin(), whole.begin() + 14)},
-        {"headers, no pixels", Bytes(whole.begin(), whole.begin() + 54)},
-        {"half the pixels",
-         Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2))},
-        {"one byte short", Bytes(whole.begin(), whole.end() - 1)},
-        {"100000 x 100000 claimed", hugeClaim},
-        {"negative width", Changed(18, static_cast<std::uint32_t>(-40))},
-        {"zero height", Changed(22, 0)},
-        {"unknown compression", Changed(30, 77)},
-        {"PNG inside", Changed(30, BI_PNG)},
-        {"run-length data cut short",
-         [] {
-             Bytes b = Rle8Bmp();
-             b.resize(b.size() - 3);
-             return b;
-         }()},
-    };
+    const std::vector<BrokenFile> cases = BrokenBmpFiles(whole);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         EXPECT_EQ(LoadFile(m_scratch.Write("broken.bmp", c.bytes)), nullptr);

@@ -16,13 +16,12 @@
 #include "platform/win32/Win32GdiFont.h"
 #include "platform/win32/Win32Screen.h"
 #include "platform/win32/Win32Surface.h"
+#include "tests/TextClipCases.h"
 
 namespace {
 
 constexpr gfx::Pixel kPaper = 0x00102030;  // a colour no test draws with
 constexpr gfx::Pixel kRgb = 0x00FFFFFF;
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 LogFont FontOfHeight(std::int32_t lfHeight, std::int32_t lfWeight = FW_NORMAL,
                      const char* pszFace = "DejaVu Sans") {
@@ -33,10 +32,7 @@ LogFont FontOfHeight(std::int32_t lfHeight, std::int32_t lfWeight = FW_NORMAL,
     return lf;
 }
 
-bool Inside(const EffectRect& rc, std::int32_t x, std::int32_t y) {
-    return x >= rc.left && y >= rc.top && std::int64_t{x} < std::int64_t{rc.left} + rc.width &&
-           std::int64_t{y} < std::int64_t{rc.top} + rc.height;
-}
+using textcases::Inside;
 
 // A surface of the screen service filled with paper, and what the tests ask of its pixels.
 class Canvas {
@@ -193,26 +189,9 @@ TEST_F(Win32TextTest, NullFontHandleIsRefused) {
 // Whatever the clip rectangle, on or off the surface, nothing outside it changes; where it meets the
 // surface, the text shows.
 TEST_F(Win32TextTest, DrawsInsideTheClipRectangleOnly) {
-    const struct {
-        const char* pszName;
-        EffectRect rc;
-        bool bShows;
-    } cases[] = {
-        {"inside, narrower and lower than the text", {20, 10, 50, 25}, true},
-        {"across the left and top edges", {-10, -5, 45, 30}, true},
-        {"across the right and bottom edges", {130, 40, 100, 100}, true},
-        {"right of the surface", {160, 0, 50, 50}, false},
-        {"above the surface", {0, -100, 50, 100}, false},
-        {"empty", {10, 10, 0, 20}, false},
-        {"negative size", {40, 30, -20, -10}, false},
-        {"far off, reaching over the surface", {-2000000000, -2000000000, 2100000000, 2100000000}, false},
-        {"far right", {2147483000, 0, 600, 20}, false},
-        {"reaching past the largest coordinate", {100, 10, kMax, kMax}, true},
-        {"starting at the smallest coordinate", {kMin, kMin, 10, 10}, false},
-    };
     const FontHandle hLarge = Font(FontOfHeight(-40, FW_BOLD));
     for (const bool bOpaque : {false, true}) {
-        for (const auto& c : cases) {
+        for (const textcases::ClipCase& c : textcases::ClipRectangleCases()) {
             SCOPED_TRACE(std::string(c.pszName) + (bOpaque ? ", opaque" : ", transparent"));
             Canvas canvas(m_screen, 160, 60);
             TextStyle style;
@@ -221,17 +200,8 @@ TEST_F(Win32TextTest, DrawsInsideTheClipRectangleOnly) {
             style.bOpaque = bOpaque;
             style.crBack = RGB(0, 0, 255);
             Draw(canvas, "WgWgWgWgWg", c.rc, style);
-            std::int32_t nInkedInside = 0;
-            for (std::int32_t y = 0; y < canvas.Height(); ++y) {
-                for (std::int32_t x = 0; x < canvas.Width(); ++x) {
-                    if (!Inside(c.rc, x, y)) {
-                        ASSERT_FALSE(canvas.Inked(x, y)) << "at " << x << "," << y;
-                    } else if (canvas.Inked(x, y)) {
-                        ++nInkedInside;
-                    }
-                }
-            }
-            EXPECT_EQ(nInkedInside > 0, c.bShows);
+            const auto touched = [&](std::int32_t x, std::int32_t y) { return canvas.Inked(x, y); };
+            EXPECT_EQ(textcases::InkedInsideOnly(canvas, c.rc, touched) > 0, c.bShows);
         }
     }
 }

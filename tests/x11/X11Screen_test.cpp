@@ -1,6 +1,6 @@
 // The X11 screen service against a real server: captures compared pixel for pixel with what an Xlib
-// window shows, the shared-memory segments it leaves behind (none), presenting into a shown main widget,
-// the cursor, and the pixel conversion for screens that do not store pixels as a surface does.
+// window shows, the shared-memory segments it leaves behind (none), presenting into a shown main widget
+// and the cursor. The pixel conversion has its own suite, X11PixelConversion_test.cpp.
 
 #include "platform/linux/X11Screen.h"
 
@@ -27,6 +27,7 @@
 #include "platform/linux/MainWidget.h"
 #include "platform/linux/X11Open.h"
 #include "tests/linux/QtTestApp.h"
+#include "tests/x11/X11TestPixels.h"
 
 // Xlib last: its macros would clash with Qt's names.
 #include <X11/Xlib.h>
@@ -39,10 +40,11 @@
 
 namespace {
 
+using namespace x11test;
+
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(10);
 constexpr gfx::Pixel kColourBits = 0x00FFFFFFu;  // the unused byte is whatever the server leaves there
-constexpr gfx::Pixel kMarker = 0x00ABCDEFu;      // a pixel nothing under test writes
 
 // Lets Qt work for a moment: a wait on Qt's own event loop, not a sleep.
 void PumpQt() {
@@ -63,25 +65,6 @@ bool WaitUntil(const std::function<bool()>& condition) {
         }
     }
     return condition();
-}
-
-// A picture where every pixel differs from its neighbours in each channel, so a shifted row, a wrong
-// stride or swapped channels all show.
-gfx::Pixel PatternPixel(int x, int y, unsigned seed) {
-    const unsigned red = (static_cast<unsigned>(x) * 3 + seed) & 0xFFu;
-    const unsigned green = (static_cast<unsigned>(y) * 5 + seed * 7) & 0xFFu;
-    const unsigned blue = (static_cast<unsigned>(x ^ y) + seed * 13) & 0xFFu;
-    return (red << 16) | (green << 8) | blue;
-}
-
-void FillPattern(const gfx::Surface& s, unsigned seed) {
-    for (int y = 0; y < s.nHeight; ++y)
-        for (int x = 0; x < s.nWidth; ++x) s.At(x, y) = PatternPixel(x, y, seed);
-}
-
-void Fill(const gfx::Surface& s, gfx::Pixel px) {
-    for (int y = 0; y < s.nHeight; ++y)
-        for (int x = 0; x < s.nWidth; ++x) s.At(x, y) = px;
 }
 
 // "(x, y): got G, want W" for the first pixel of rc whose colour is not want(x, y); empty when all are.
@@ -678,161 +661,6 @@ TEST_F(X11QtTest, CursorPositionFollowsThePointer) {
         })) << "at "
             << got.x << ", " << got.y;
     }
-}
-
-// --- Pixel conversion ---
-
-struct ImageCase {
-    const char* pszName;
-    int nBitsPerPixel;
-    int nDepth;
-    int nByteOrder;
-    unsigned long red, green, blue;
-    std::vector<unsigned long> source;  // pixel values in the image's own terms, 3 x 2, rows first
-    std::vector<gfx::Pixel> expected;   // the same pixels on the surface
-};
-
-// An image over the caller's memory, laid out as the case says, with one spare byte at each row's end
-// (rounded up to whole 32-bit units) so a wrong stride shows.
-XImage MakeImage(const ImageCase& c, int nWidth, int nHeight, std::vector<char>& bits) {
-    XImage image{};
-    image.width = nWidth;
-    image.height = nHeight;
-    image.format = ZPixmap;
-    image.byte_order = c.nByteOrder;
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = MSBFirst;
-    image.bitmap_pad = 32;
-    image.depth = c.nDepth;
-    image.bits_per_pixel = c.nBitsPerPixel;
-    image.bytes_per_line = ((nWidth * c.nBitsPerPixel + 31) / 32 + 1) * 4;
-    image.red_mask = c.red;
-    image.green_mask = c.green;
-    image.blue_mask = c.blue;
-    bits.assign(static_cast<std::size_t>(image.bytes_per_line) * static_cast<std::size_t>(nHeight), '\x5A');
-    image.data = bits.data();
-    return image;
-}
-
-TEST(CopyImageToSurface, ConvertsEachLayoutToBlueGreenRed) {
-    const ImageCase cases[] = {
-        {"32-bit, surface layout",
-         32,
-         24,
-         LSBFirst,
-         0xFF0000,
-         0x00FF00,
-         0x0000FF,
-         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000},
-         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
-        {"32-bit, most significant byte first",
-         32,
-         24,
-         MSBFirst,
-         0xFF0000,
-         0x00FF00,
-         0x0000FF,
-         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000},
-         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
-        {"32-bit, red and blue swapped",
-         32,
-         24,
-         LSBFirst,
-         0x0000FF,
-         0x00FF00,
-         0xFF0000,
-         {0x563412, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 0x000000},
-         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
-        {"24-bit packed",
-         24,
-         24,
-         LSBFirst,
-         0xFF0000,
-         0x00FF00,
-         0x0000FF,
-         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000},
-         {0x123456, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
-        {"16-bit 5-6-5",
-         16,
-         16,
-         LSBFirst,
-         0xF800,
-         0x07E0,
-         0x001F,
-         {0x8408, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000},
-         {0x848242, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
-        {"15-bit 5-5-5, most significant byte first",
-         16,
-         15,
-         MSBFirst,
-         0x7C00,
-         0x03E0,
-         0x001F,
-         {0x4210, 0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x0000},
-         {0x848484, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000}},
-    };
-    constexpr int kWidth = 3, kHeight = 2;
-    for (const ImageCase& c : cases) {
-        SCOPED_TRACE(c.pszName);
-        std::vector<char> bits;
-        XImage image = MakeImage(c, kWidth, kHeight, bits);
-        ASSERT_NE(XInitImage(&image), 0);
-        for (int i = 0; i < kWidth * kHeight; ++i)
-            XPutPixel(&image, i % kWidth, i / kWidth, c.source[static_cast<std::size_t>(i)]);
-
-        // A surface one pixel wider and taller: the image lands at its origin and nothing else changes.
-        LinuxSurface* pSurface = NewHeapSurface(kWidth + 1, kHeight + 1);
-        ASSERT_NE(pSurface, nullptr);
-        const gfx::Surface dest = pSurface->View();
-        Fill(dest, kMarker);
-        ASSERT_TRUE(CopyImageToSurface(image, dest));
-        for (int y = 0; y <= kHeight; ++y) {
-            for (int x = 0; x <= kWidth; ++x) {
-                const bool bImage = x < kWidth && y < kHeight;
-                const gfx::Pixel want =
-                    bImage ? c.expected[static_cast<std::size_t>(y * kWidth + x)] : kMarker;
-                EXPECT_EQ(dest.At(x, y), want) << "(" << x << ", " << y << ")";
-            }
-        }
-        delete pSurface;
-    }
-}
-
-TEST(CopyImageToSurface, WritesNoFurtherThanASmallerSurface) {
-    const ImageCase c{"32-bit", 32, 24, LSBFirst, 0xFF0000, 0x00FF00, 0x0000FF, {}, {}};
-    std::vector<char> bits;
-    XImage image = MakeImage(c, 8, 6, bits);
-    ASSERT_NE(XInitImage(&image), 0);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x) XPutPixel(&image, x, y, PatternPixel(x, y, 3));
-    // The surface sits in the middle of a larger block, so a write past it lands on the marker.
-    LinuxSurface* pBlock = NewHeapSurface(5, 6);
-    ASSERT_NE(pBlock, nullptr);
-    Fill(pBlock->View(), kMarker);
-    const gfx::Surface dest =
-        gfx::Surface::TopDown(pBlock->pBits + pBlock->nStride + 4, 3, 4, pBlock->nStride);
-    ASSERT_TRUE(CopyImageToSurface(image, dest));
-    for (int y = 0; y < 6; ++y) {
-        for (int x = 0; x < 5; ++x) {
-            const bool bInside = x >= 1 && x < 4 && y >= 1 && y < 5;
-            const gfx::Pixel want = bInside ? PatternPixel(x - 1, y - 1, 3) : kMarker;
-            EXPECT_EQ(pBlock->View().At(x, y), want) << "(" << x << ", " << y << ")";
-        }
-    }
-    delete pBlock;
-}
-
-TEST(CopyImageToSurface, RefusesImagesWithoutColourMasks) {
-    const ImageCase c{"8-bit palette", 8, 8, LSBFirst, 0, 0, 0, {}, {}};
-    std::vector<char> bits;
-    XImage image = MakeImage(c, 4, 4, bits);
-    ASSERT_NE(XInitImage(&image), 0);
-    LinuxSurface* pSurface = NewHeapSurface(4, 4);
-    ASSERT_NE(pSurface, nullptr);
-    Fill(pSurface->View(), kMarker);
-    EXPECT_FALSE(CopyImageToSurface(image, pSurface->View()));
-    EXPECT_EQ(pSurface->View().At(0, 0), kMarker);
-    delete pSurface;
 }
 
 }  // namespace
