@@ -1,21 +1,7 @@
 # Cross-build for Windows x86-64 with MinGW-w64; tests run under 64-bit Wine.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(VOKRM_MINGW_TRIPLE x86_64-w64-mingw32)
-# The posix thread model is the one whose runtime has std::thread and std::mutex.
-set(CMAKE_C_COMPILER ${VOKRM_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VOKRM_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${VOKRM_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${VOKRM_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Fully static executables need no MinGW runtime DLLs next to them, on Windows or under Wine.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+include("${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake")
 
 # ctest runs every cross-built executable through this wrapper.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run")

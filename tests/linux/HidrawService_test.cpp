@@ -41,7 +41,6 @@ const Bytes kThreeCollections = {
 // A collection that is never closed.
 const Bytes kMalformedDescriptor = {0x05, 0x01, 0x09, 0x80, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x02, 0x81, 0x00};
 
-
 const WindowHandle kWindowA = reinterpret_cast<WindowHandle>(std::uintptr_t{0x1000});
 const WindowHandle kWindowB = reinterpret_cast<WindowHandle>(std::uintptr_t{0x2000});
 
@@ -113,7 +112,8 @@ class HidrawServiceTest : public ::testing::Test, protected HidrawTree {
     void TearDown() override { m_pService.reset(); }
 
     CHidrawService& Service() {
-        if (!m_pService) m_pService = std::make_unique<CHidrawService>(m_window, SysRoot(), DevRoot(), Opener());
+        if (!m_pService)
+            m_pService = std::make_unique<CHidrawService>(m_window, SysRoot(), DevRoot(), Opener());
         return *m_pService;
     }
 
@@ -129,6 +129,19 @@ class HidrawServiceTest : public ::testing::Test, protected HidrawTree {
         }
         Service().DestroyInterfaceList(hList);
         return paths;
+    }
+
+    // A read started on another thread, which must block; then whileBlocked runs and the read must end.
+    // Its result. A read that does not end is woken, so the test never hangs on it.
+    HidReadResult ReadAroundBlock(HidDeviceHandle hDevice, WakeHandle hWake, std::uint8_t* pBuffer,
+                                  std::size_t nSize, const std::function<void()>& whileBlocked) {
+        HidReadResult r;
+        BackgroundCall reader([&] { r = Service().ReadReport(hDevice, hWake, pBuffer, nSize); });
+        EXPECT_TRUE(reader.WaitUntilBlocked());
+        whileBlocked();
+        EXPECT_TRUE(reader.WaitUntilDone());
+        if (!reader.IsDone()) Service().SignalWake(hWake);
+        return r;
     }
 
     FakeCallLog m_log;
@@ -408,13 +421,7 @@ TEST_F(HidrawServiceTest, ACollectionHearsOnlyItsOwnReportsAndWaitsOnThroughTheO
     // Only reports of the others waiting: the read takes them and goes back to sleep in the kernel.
     Send("hidraw2", {0x01, 1, 2, 3, 4, 5, 6, 7, 8});
     Send("hidraw2", {0x03, 9, 9, 9, 9});
-    {
-        BackgroundCall reader([&] { r = Service().ReadReport(hDevice, hWake, buffer, sizeof buffer); });
-        EXPECT_TRUE(reader.WaitUntilBlocked());
-        Send("hidraw2", {0x02, 0x42, 0x00});
-        EXPECT_TRUE(reader.WaitUntilDone());
-        if (!reader.IsDone()) Service().SignalWake(hWake);
-    }
+    r = ReadAroundBlock(hDevice, hWake, buffer, sizeof buffer, [&] { Send("hidraw2", {0x02, 0x42, 0x00}); });
     EXPECT_EQ(r.status, HidReadStatus::Report);
     EXPECT_EQ(Bytes(buffer, buffer + r.nBytes), (Bytes{0x02, 0x42, 0x00}));
     Service().CloseWake(hWake);
@@ -428,13 +435,8 @@ TEST_F(HidrawServiceTest, TheWakeEndsABlockedReadAndThenAnswersEveryReadAtOnce) 
     const WakeHandle hWake = Service().CreateWake();
     ASSERT_NE(hWake, nullptr);
     std::uint8_t buffer[8] = {};
-    HidReadResult r;
-    {
-        BackgroundCall reader([&] { r = Service().ReadReport(hDevice, hWake, buffer, sizeof buffer); });
-        EXPECT_TRUE(reader.WaitUntilBlocked());
-        Service().SignalWake(hWake);
-        EXPECT_TRUE(reader.WaitUntilDone());
-    }
+    const HidReadResult r =
+        ReadAroundBlock(hDevice, hWake, buffer, sizeof buffer, [&] { Service().SignalWake(hWake); });
     EXPECT_EQ(r.status, HidReadStatus::Woken);
 
     // Signalled for good: even with a report waiting, the wake wins, again and again.
@@ -454,14 +456,8 @@ TEST_F(HidrawServiceTest, AReadFailsWhenTheDeviceGoesAway) {
     const WakeHandle hWake = Service().CreateWake();
     ASSERT_NE(hWake, nullptr);
     std::uint8_t buffer[8] = {};
-    HidReadResult r;
-    {
-        BackgroundCall reader([&] { r = Service().ReadReport(hDevice, hWake, buffer, sizeof buffer); });
-        EXPECT_TRUE(reader.WaitUntilBlocked());
-        ClosePeer("hidraw0");
-        EXPECT_TRUE(reader.WaitUntilDone());
-        if (!reader.IsDone()) Service().SignalWake(hWake);
-    }
+    const HidReadResult r =
+        ReadAroundBlock(hDevice, hWake, buffer, sizeof buffer, [&] { ClosePeer("hidraw0"); });
     EXPECT_EQ(r.status, HidReadStatus::Failed);
     // And it stays gone.
     EXPECT_EQ(Service().ReadReport(hDevice, hWake, buffer, sizeof buffer).status, HidReadStatus::Failed);

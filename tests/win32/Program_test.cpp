@@ -162,14 +162,6 @@ class CSlideWindow {
     CSlideWindow& operator=(const CSlideWindow&) = delete;
 
     HWND Handle() const { return m_hWnd; }
-    // Pumps this thread's messages until the condition holds; false at the deadline.
-    bool PumpUntil(const std::function<bool()>& condition) {
-        return WaitFor([&] {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            return condition();
-        });
-    }
     bool TakeFocus() {
         SetForegroundWindow(m_hWnd);
         SetFocus(m_hWnd);
@@ -209,15 +201,13 @@ TEST_F(ProgramTest, RemoteKeysBecomeKeyStrokesOrTheOverlay) {
     // Idle, the down key is a Page Down for the focused window: the key goes down, then up.
     using Key = std::pair<UINT, WPARAM>;
     ASSERT_TRUE(PostMessageA(hWnd, WM_REMOTE_KEY, 0x06, 0));
-    ASSERT_TRUE(slide.PumpUntil([&] { return slide.keys.size() >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return slide.keys.size() >= 2; }));
     EXPECT_EQ(slide.keys, (std::vector<Key>{{WM_KEYDOWN, VK_NEXT}, {WM_KEYUP, VK_NEXT}}));
 
     // The band key puts the overlay over the whole screen, above the slide. (What it shows cannot be read
     // from here: under Wine a process reads the screen as its own windows paint it.)
     ASSERT_TRUE(PostMessageA(hWnd, WM_REMOTE_KEY, 0xF3, 0));
-    ASSERT_TRUE(slide.PumpUntil([&] {
-        return IsWindowVisible(hWnd) && WindowFromPoint(POINT{400, 100}) == hWnd;
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hWnd) && WindowFromPoint(POINT{400, 100}) == hWnd; }));
     RECT rc{};
     GetWindowRect(hWnd, &rc);
     EXPECT_EQ(rc.left, 0);
@@ -228,13 +218,13 @@ TEST_F(ProgramTest, RemoteKeysBecomeKeyStrokesOrTheOverlay) {
 
     // The end key gives the screen back, and the next down key reaches the slide again.
     ASSERT_TRUE(PostMessageA(hWnd, WM_REMOTE_KEY, 0xF5, 0));
-    ASSERT_TRUE(slide.PumpUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return !IsWindowVisible(hWnd) && WindowFromPoint(POINT{400, 100}) == slide.Handle();
     }));
     slide.keys.clear();
     ASSERT_TRUE(slide.TakeFocus());
     ASSERT_TRUE(PostMessageA(hWnd, WM_REMOTE_KEY, 0x06, 0));
-    ASSERT_TRUE(slide.PumpUntil([&] { return slide.keys.size() >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return slide.keys.size() >= 2; }));
     EXPECT_EQ(slide.keys, (std::vector<Key>{{WM_KEYDOWN, VK_NEXT}, {WM_KEYUP, VK_NEXT}}));
 
     PostMessageA(hWnd, WM_COMMAND, ID_TRAY_EXIT, 0);

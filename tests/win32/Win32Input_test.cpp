@@ -11,25 +11,11 @@
 #include <functional>
 #include <vector>
 
+#include "tests/win32/Win32TestSupport.h"
+
+using win32test::PumpUntil;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(10);
-
-// Runs the thread's messages until the condition holds or the deadline passes.
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + kPatience;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
 
 // One input message as the window procedure saw it, with the extra information the input service
 // reported while it was handled.

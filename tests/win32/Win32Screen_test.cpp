@@ -14,28 +14,14 @@
 #include <vector>
 
 #include "platform/win32/Win32Surface.h"
+#include "tests/win32/Win32TestSupport.h"
+
+using win32test::PumpUntil;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(10);
 constexpr gfx::Pixel kRgb = 0x00FFFFFFu;
 constexpr gfx::Pixel kMarker = 0x00ABCDEFu;  // a pixel nothing under test writes
-
-// Runs the thread's messages until the condition holds or the deadline passes.
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + kPatience;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
 
 // A picture where every pixel differs from its neighbours in each channel, so a shifted row, a wrong
 // stride or swapped channels all show.

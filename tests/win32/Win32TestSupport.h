@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the Win32 layer's tests: waiting on conditions with a deadline, a scratch directory, the
-// test program's own directory, a watchdog that ends a message loop that would not end, and a window
-// procedure that records what reaches it.
+// Helpers of the Win32 layer's tests: waiting on conditions with a deadline (pumping messages or not), a
+// scratch directory, the test program's own directory, a watchdog that ends a message loop that would not
+// end, and a window procedure that records what reaches it.
 
 #include <windows.h>
 
@@ -32,6 +32,21 @@ inline bool WaitFor(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Dispatches this thread's messages until the condition holds or the deadline passes; whether it held.
+inline bool PumpUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
 }
 
 // The directory of the test program, without a trailing separator.

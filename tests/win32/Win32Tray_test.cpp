@@ -16,6 +16,9 @@
 #include "platform/Messages.h"
 #include "shell/resources/ResourceIds.h"
 #include "shell/resources/ResourceInventory.h"
+#include "tests/win32/Win32TestSupport.h"
+
+using win32test::PumpUntil;
 
 namespace {
 
@@ -44,17 +47,6 @@ void DispatchPending() {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-    }
-}
-
-// Dispatches the thread's messages until done() holds or the deadline passes.
-bool PumpUntil(const std::function<bool()>& done, ULONGLONG ullTimeoutMs = 5000) {
-    const ULONGLONG ullDeadline = GetTickCount64() + ullTimeoutMs;
-    for (;;) {
-        DispatchPending();
-        if (done()) return true;
-        if (GetTickCount64() >= ullDeadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
 }
 
