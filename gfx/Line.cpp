@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -87,49 +86,55 @@ struct RowMath {
     }
 };
 
-// The segment with the half-pixel offsets of the pixel centres taken off both it and the pixels, so
-// that pixel (x, y) is the point (x, y). A point lies in the shape when it lies in the disc of either
-// end or in the band: within nWidth / 2 of the segment's line and projecting onto the segment. All
-// distances are compared doubled and squared, so the comparisons are exact.
+// The segment in doubled coordinates, where every pixel centre and every end is a point of the integer
+// grid: pixel (x, y) is the point (2x, 2y). An odd width runs the segment between the centres of its end
+// pixels; an even width, which has no middle pixel, between their top-left corners, half a pixel up and
+// left, so that a straight stroke is nWidth pixels thick either way. A point lies in the shape when it
+// lies in the disc of either end or in the band: within nWidth (doubled nWidth / 2) of the segment's line
+// and projecting onto the segment. All distances are compared squared, so the comparisons are exact.
 template <typename Int, typename UInt>
 struct Stroke {
     using M = RowMath<Int, UInt>;
     using Run = typename M::Run;
 
-    Int ax, ay, bx, by;  // the ends
-    Int dx, dy;          // b - a
+    Int ax, ay, bx, by;  // the end pixels
+    Int s;               // a pixel centre's doubled offset from the corner of its pixel: 1 for even widths
+    Int dx, dy;          // b - a: the segment's direction, undoubled
     Int nLength2;        // dx^2 + dy^2
     Int nWidth2;         // nWidth^2
-    Int nReach;          // largest |2 * cross product| inside the band: isqrt(nWidth^2 * nLength2)
+    Int nReach;          // largest |u * dy - v * dx| in the band (below): isqrt(nWidth^2 * nLength2)
 
     // The one product that outgrows the row values is taken in 128 bits whatever Int is.
     using Big = std::conditional_t<(sizeof(Int) > 8), Int, Int128>;
     using UBig = std::conditional_t<(sizeof(Int) > 8), UInt, UInt128>;
 
     Stroke(Point p0, Point p1, std::int32_t nWidth)
-        : ax(p0.x), ay(p0.y), bx(p1.x), by(p1.y), dx(bx - ax), dy(by - ay) {
+        : ax(p0.x), ay(p0.y), bx(p1.x), by(p1.y), s(nWidth % 2 == 0 ? 1 : 0), dx(bx - ax), dy(by - ay) {
         nLength2 = dx * dx + dy * dy;
         nWidth2 = Int{nWidth} * nWidth;
         nReach = static_cast<Int>(ISqrt(static_cast<UBig>(Big{nWidth2} * Big{nLength2})));
     }
 
-    // (x - cx)^2 + (y - cy)^2 <= nWidth^2 / 4 on row y.
+    // The pixels of row y in the disc of the end (cx, cy): with the doubled offsets u = 2 (x - cx) + s and
+    // v = 2 (y - cy) + s, those with u^2 + v^2 <= nWidth^2.
     Run DiscRun(Int cx, Int cy, Int y) const {
-        const Int k = y - cy;
-        const Int nRoom = nWidth2 - 4 * k * k;  // (2 * (x - cx))^2 may be up to this
+        const Int v = 2 * (y - cy) + s;
+        const Int nRoom = nWidth2 - v * v;  // u^2 may be up to this
         if (nRoom < 0) return M::kNone;
-        const Int h = M::ISqrtOf(nRoom) / 2;
-        return Run{cx - h, cx + h};
+        const Int q = M::ISqrtOf(nRoom);  // -q <= u <= q
+        return Run{cx + M::CeilDiv(-q - s, 2), cx + M::FloorDiv(q - s, 2)};
     }
 
-    // The band on row y, with e = x - ax: |2 * (e * dy - ey * dx)| <= nReach and 0 <= e * dx + ey * dy
-    // <= nLength2.
+    // The band on row y, with e = x - ax and the doubled offsets u = 2e + s, v = 2 (y - ay) + s from the
+    // first end: |u * dy - v * dx| <= nReach, and 0 <= u * dx + v * dy <= 2 * nLength2 (the doubled
+    // segment is twice as long as (dx, dy)).
     Run BandRun(Int y) const {
         if (nLength2 == 0) return M::kNone;
-        const Int ey = y - ay;
-        const Int nAcross = 2 * ey * dx;
+        const Int v = 2 * (y - ay) + s;
+        const Int nAcross = v * dx - s * dy;
         const Run across = M::Solve(2 * dy, nAcross - nReach, nAcross + nReach);
-        const Run along = M::Solve(dx, -ey * dy, nLength2 - ey * dy);
+        const Int nAlong = v * dy + s * dx;
+        const Run along = M::Solve(2 * dx, -nAlong, 2 * nLength2 - nAlong);
         const Run both{std::max(across.nFirst, along.nFirst), std::min(across.nLast, along.nLast)};
         if (both.IsEmpty()) return M::kNone;
         return Run{ax + both.nFirst, ax + both.nLast};
@@ -150,22 +155,6 @@ void FillStroke(const Surface& dst, const EffectRect& rc, Point p0, Point p1, st
         Pixel* pRow = dst.Row(y);
         std::fill(pRow + static_cast<std::int32_t>(nFirst), pRow + static_cast<std::int32_t>(nLast) + 1, p);
     }
-}
-
-// The pixels nLow .. nHigh of one axis as a start and a size. A range whose start or size does not fit
-// in 32 bits is cut to the coordinates 0 .. INT32_MAX - 1, where every surface lies, so nothing that
-// can show is lost; false when nothing is left.
-bool SetRange(Wide nLow, Wide nHigh, std::int32_t& nStart, std::int32_t& nSize) {
-    constexpr Wide kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr Wide kMax = std::numeric_limits<std::int32_t>::max();
-    if (nLow < kMin || nHigh - nLow + 1 > kMax) {
-        nLow = std::max<Wide>(nLow, 0);
-        nHigh = std::min<Wide>(nHigh, kMax - 1);
-        if (nHigh < nLow) return false;
-    }
-    nStart = static_cast<std::int32_t>(nLow);
-    nSize = static_cast<std::int32_t>(nHigh - nLow + 1);
-    return true;
 }
 
 // The rows and columns of dst the segment may touch; empty when it draws nothing there. Limiting the
@@ -202,17 +191,13 @@ void DrawWideLineInWideInt(const Surface& dst, Point p0, Point p1, std::int32_t 
 
 EffectRect WideLineBounds(Point p0, Point p1, std::int32_t nWidth) {
     if (nWidth <= 0) return EffectRect{};
-    // The extreme pixels are the end pixels moved straight out by nWidth / 2 rounded down: at that
-    // distance from the end they are in its disc, one further they are not.
-    const Wide nHalf = nWidth / 2;
-    EffectRect rc;
-    if (!SetRange(Wide{std::min(p0.x, p1.x)} - nHalf, Wide{std::max(p0.x, p1.x)} + nHalf, rc.left,
-                  rc.width) ||
-        !SetRange(Wide{std::min(p0.y, p1.y)} - nHalf, Wide{std::max(p0.y, p1.y)} + nHalf, rc.top,
-                  rc.height)) {
-        return EffectRect{};
-    }
-    return rc;
+    // The extreme pixels are the end pixels moved straight out as far as their discs reach: nWidth / 2
+    // up and left, (nWidth - 1) / 2 down and right (the same for odd widths; an even width's disc is
+    // centred on the pixel's top-left corner).
+    const Wide nBefore = nWidth / 2, nAfter = (nWidth - 1) / 2;
+    const Wide nLeft = Wide{std::min(p0.x, p1.x)} - nBefore, nTop = Wide{std::min(p0.y, p1.y)} - nBefore;
+    return RectFromWide(nLeft, nTop, Wide{std::max(p0.x, p1.x)} + nAfter + 1 - nLeft,
+                        Wide{std::max(p0.y, p1.y)} + nAfter + 1 - nTop);
 }
 
 }  // namespace gfx

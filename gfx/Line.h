@@ -1,6 +1,8 @@
 #pragma once
 // Wide lines with round ends. A segment covers every pixel whose centre lies within nWidth / 2 of it, so
-// its ends are round and consecutive segments of a stroke join round.
+// its ends are round and consecutive segments of a stroke join round. An odd width runs the segment
+// between the centres of its end pixels; an even width, which has no middle pixel, between their top-left
+// corners, as the platform's round pens lie: a straight stroke is exactly nWidth pixels thick either way.
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace gfx {
@@ -22,6 +23,25 @@ void KeepOnSurface(Wide& nBegin, Wide& nEnd, Wide nOrigin, Wide nSize) {
 // Source offset of destination offset i when nSrc pixels are spread over nDst: floor(i * nSrc / nDst).
 // Every operand is below 2^31, so the product stays below 2^62.
 Wide SourceOffset(Wide i, Wide nSrc, Wide nDst) { return i * nSrc / nDst; }
+
+constexpr Wide kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr Wide kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+bool FitsInt32(Wide v) { return v >= kInt32Min && v <= kInt32Max; }
+
+// One axis of RectFromWide: [nStart, nStart + nSize) as a 32-bit start and size; false when nothing of it
+// is left.
+bool FitAxis(Wide nStart, Wide nSize, std::int32_t& nOutStart, std::int32_t& nOutSize) {
+    if (!FitsInt32(nStart) || !FitsInt32(nSize)) {
+        const Wide nEnd = std::min(nStart + nSize, kInt32Max);
+        nStart = std::max<Wide>(nStart, 0);
+        if (nEnd <= nStart) return false;
+        nSize = nEnd - nStart;
+    }
+    nOutStart = static_cast<std::int32_t>(nStart);
+    nOutSize = static_cast<std::int32_t>(nSize);
+    return true;
+}
 
 template <int Z>
 void RepeatEach(Pixel* pDst, const Pixel* pSrc, std::int32_t nCount) {
@@ -57,6 +77,14 @@ EffectRect ClipRect(const EffectRect& rc, std::int32_t nWidth, std::int32_t nHei
     // Each value now lies within 0 .. the surface size, so it fits back into 32 bits.
     return EffectRect{static_cast<std::int32_t>(nLeft), static_cast<std::int32_t>(nTop),
                       static_cast<std::int32_t>(nRight - nLeft), static_cast<std::int32_t>(nBottom - nTop)};
+}
+
+EffectRect RectFromWide(std::int64_t nLeft, std::int64_t nTop, std::int64_t nWidth, std::int64_t nHeight) {
+    EffectRect rc;
+    if (!FitAxis(nLeft, nWidth, rc.left, rc.width) || !FitAxis(nTop, nHeight, rc.top, rc.height)) {
+        return EffectRect{};
+    }
+    return rc;
 }
 
 void BlitRect(const Surface& dst, std::int32_t dx, std::int32_t dy, const Surface& src, std::int32_t sx,

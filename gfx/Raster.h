@@ -13,6 +13,12 @@ namespace gfx {
 // is the all-zero rectangle, so empty results compare equal whatever rc was.
 EffectRect ClipRect(const EffectRect& rc, std::int32_t nWidth, std::int32_t nHeight);
 
+// The rectangle nLeft, nTop, nWidth, nHeight, worked out in 64 bits from coordinates that may lie near the
+// int32 limits (a figure around a cursor there reaches past them). Exact when each of the four fits in 32
+// bits; otherwise cut to the coordinates 0 .. INT32_MAX - 1, where every surface lies, so that nothing a
+// surface can show is lost. The all-zero rectangle when the cut leaves nothing.
+EffectRect RectFromWide(std::int64_t nLeft, std::int64_t nTop, std::int64_t nWidth, std::int64_t nHeight);
+
 // Copies a width x height block from (sx, sy) of src to (dx, dy) of dst. Parts of the block that fall
 // outside either surface are skipped. src and dst may be the same surface, even with overlapping blocks:
 // the block comes out as if copied through a temporary.

@@ -12,7 +12,33 @@
 #include "gfx/Surface.h"
 #include "overlay/Effect.h"
 #include "overlay/Overlay.h"
+#include "tests/GuardedSurface.h"
 #include "tests/fakes/FakePlatform.h"
+
+// Cursor positions at and near the int32 limits, on either axis alone and on both, and a figure's own
+// reach (a band's half thickness, a label's 500 by 200, a lens's half side) inside them: an effect must
+// work its rectangles out from them without overflow and show exactly what its rule puts on the screen.
+inline constexpr ScreenPoint kExtremeCursors[] = {
+    {kMin, kMin},
+    {kMax, kMax},
+    {kMin, kMax},
+    {kMax, kMin},
+    {kMin + 1, kMax - 1},
+    {kMax - 1, kMin + 1},
+    {kMin + 82, kMin + 200},
+    {kMax - 82, kMax - 200},
+    {kMax - 500, kMax - 199},
+    {kMin + 500, 5},
+    {7, kMax - 22},
+    {kMax - 22, 7},
+    {kMin, 12},
+    {12, kMin},
+    {kMax, 12},
+    {12, kMax},
+};
+
+// "x,y" for traces.
+inline std::string PointName(ScreenPoint pt) { return std::to_string(pt.x) + "," + std::to_string(pt.y); }
 
 // A picture: the pixel wanted at (x, y).
 using PixelFn = std::function<gfx::Pixel(std::int32_t, std::int32_t)>;

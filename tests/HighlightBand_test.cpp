@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -105,6 +106,40 @@ TEST_F(HighlightBand, RemoteButtonsTurnAndThickenTheBandAndEveryPressRedraws) {
         EXPECT_EQ(host.OnRemoteButton(s.n), 0);
         // The window matches the canvas everywhere: no clear strip stays where the old band was.
         ExpectPictures(BandPicture(h, s.bHorizontal, s.nFirstClear, s.nLastClear));
+    }
+}
+
+// The band of thickness level nLevel centred on the cursor coordinate c, as BandPicture's clear span:
+// worked out in 64 bits and kept to the rows or columns just around the screen.
+PixelFn BandAround(std::int32_t nHeight, bool bHorizontal, std::int64_t c, int nLevel) {
+    const std::int64_t nHalf = (nLevel * 30 + 45) / 2;
+    const auto Near = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -1, 1000));
+    };
+    return BandPicture(nHeight, bHorizontal, Near(c - nHalf), Near(c + nHalf));
+}
+
+// Cursors at the int32 limits: the band is worked out without overflow, whether the effect starts
+// there, moves there and back, or turns and thickens the band there.
+TEST_F(HighlightBand, CursorsAtTheInt32LimitsClearExactlyTheirBand) {
+    const std::int32_t w = 40, h = 31;
+    for (const ScreenPoint pt : kExtremeCursors) {
+        SCOPED_TRACE("at " + PointName(pt));
+        ASSERT_NO_FATAL_FAILURE(Open(w, h, pt.x, pt.y));
+        ExpectPictures(BandAround(h, true, pt.y, 0));
+        MoveTo(20, 12);
+        ExpectPictures(BandAround(h, true, 12, 0));
+        MoveTo(pt.x, pt.y);
+        ExpectPictures(BandAround(h, true, pt.y, 0));
+        host.OnRemoteButton(1);
+        ExpectPictures(BandAround(h, false, pt.x, 0));
+        for (int nLevel = 1; nLevel <= 4; ++nLevel) {
+            host.OnRemoteButton(2);
+            ExpectPictures(BandAround(h, false, pt.x, nLevel));
+        }
+        MoveTo(20, 12);
+        ExpectPictures(BandAround(h, false, 20, 4));
+        host.End();
     }
 }
 

@@ -30,21 +30,26 @@ using gfx::UInt128;
 constexpr Pixel kInk = 0x00C0FFEEu;  // no pixel of the background pattern has this value
 
 // The definition, pixel by pixel: the centre of pixel (x, y) lies within nWidth / 2 of the closed
-// segment between the centres of p0 and p1. The half-pixel offsets cancel, and distances are compared
-// doubled and squared in 128 bits, so the answer is exact for any int32 input.
+// segment. An odd width runs the segment between the centres of p0 and p1; an even width, which has no
+// middle pixel, between their top-left corners, so that a straight stroke is nWidth pixels thick either
+// way. In doubled coordinates every centre and every end is a point of the integer grid, and distances
+// are compared squared in 128 bits, so the answer is exact for any int32 input.
 bool Covers(Point p0, Point p1, std::int32_t nWidth, std::int64_t x, std::int64_t y) {
     if (nWidth <= 0) return false;
+    const Int128 s = nWidth % 2 == 0 ? 1 : 0;  // a centre's doubled offset from the corner of its pixel
     const Int128 dx = Int128{p1.x} - p0.x, dy = Int128{p1.y} - p0.y;
-    const Int128 vx = x - p0.x, vy = y - p0.y, ux = x - p1.x, uy = y - p1.y;
+    const Int128 vx = 2 * (x - p0.x) + s, vy = 2 * (y - p0.y) + s;
+    const Int128 ux = 2 * (x - p1.x) + s, uy = 2 * (y - p1.y) + s;
     const Int128 w2 = Int128{nWidth} * nWidth, l2 = dx * dx + dy * dy, t = vx * dx + vy * dy;
-    if (t <= 0) return 4 * (vx * vx + vy * vy) <= w2;
-    if (t >= l2) return 4 * (ux * ux + uy * uy) <= w2;
-    // Between the ends the distance is |cross product| / length. w2 * l2 stays below 2^127, so a cross
-    // product of 2^63 or more is too far, and below that 4 * c^2 fits unsigned.
+    // The doubled segment is 2 (dx, dy) long, so the centre projects past its ends below 0 and above 2 l2.
+    if (t <= 0) return vx * vx + vy * vy <= w2;
+    if (t >= 2 * l2) return ux * ux + uy * uy <= w2;
+    // Between the ends the doubled distance is |cross product| / length. w2 * l2 stays below 2^127, so a
+    // cross product of 2^64 or more is too far, and below that its square fits unsigned.
     const Int128 c = vx * dy - vy * dx;
     const UInt128 a = static_cast<UInt128>(c < 0 ? -c : c);
-    if ((a >> 63) != 0) return false;
-    return 4 * a * a <= static_cast<UInt128>(w2 * l2);
+    if ((a >> 64) != 0) return false;
+    return a * a <= static_cast<UInt128>(w2 * l2);
 }
 
 struct Segment {
@@ -154,6 +159,26 @@ TEST(DrawWideLine, DrawsNothingWithoutWidth) {
     }
 }
 
+// A horizontal or vertical stroke is exactly nWidth pixels thick: an odd width centred on the row or
+// column of its ends, an even one with the extra pixel above or left of it, where the platform's round
+// pens put it.
+TEST(DrawWideLine, StraightStrokesAreAsThickAsTheWidth) {
+    for (std::int32_t nWidth = 1; nWidth <= 18; ++nWidth) {
+        SCOPED_TRACE(testing::Message() << "width " << nWidth);
+        const std::int32_t nFirst = 20 - nWidth / 2, nLast = 20 + (nWidth - 1) / 2;
+        for (Layout layout : kLayouts) {
+            Guarded g(41, 41, layout);
+            gfx::DrawWideLine(g.View(), {12, 20}, {30, 20}, nWidth, kInk);  // horizontal through (20, 20)
+            gfx::DrawWideLine(g.View(), {35, 0}, {35, 10}, nWidth, kInk);   // vertical, clear of it
+            const Picture pic = g.Screen();
+            for (std::int32_t i = 0; i < 41; ++i) {
+                EXPECT_EQ(pic.At(20, i) == kInk, i >= nFirst && i <= nLast) << "row " << i;
+                EXPECT_EQ(pic.At(i, 5) == kInk, i - 15 >= nFirst && i - 15 <= nLast) << "column " << i;
+            }
+        }
+    }
+}
+
 // Consecutive segments of a stroke share their joint; the join is round, with no notch on either side.
 TEST(DrawWideLine, ConsecutiveSegmentsJoinWithoutGaps) {
     struct Stroke {
@@ -256,7 +281,7 @@ TEST(DrawWideLine, HugeCoordinatesDrawOnlyWhatShows) {
         {"steep through (3, 0)", {{3 - 700000000, -2100000000}, {3 + 700000000, 2100000000}}, 1},
         {"nearly horizontal", {{kMin, 0}, {kMax, 17}}, 1},
         {"nearly vertical between columns", {{3, kMin}, {4, kMax}}, 1},
-        {"anti-diagonal past the corner", {{kMin, kMax}, {kMax, kMin}}, 2},
+        {"anti-diagonal past the corner", {{kMin, kMax}, {kMax, kMin}}, 3},
         {"from far off to the middle", {{kMin, kMin}, {10, 8}}, 1},
         {"vertical far left", {{kMin, kMin}, {kMin, kMax}}, 0},
         {"horizontal far above", {{kMax, kMin}, {kMin, kMin}}, 0},
@@ -293,7 +318,8 @@ TEST(DrawWideLine, HugeWidthsAreExact) {
         // one short would drop it.
         {"band edge through a centre", {{3 - (1 << 30), kMin + 1}, {4 - (1 << 30), kMax}}, kMax, 4 * 15},
         {"disc just below 2^24", {{20 - kNarrow / 2, 7}, {20 - kNarrow / 2, 7}}, kNarrow - 1, 20 * 15},
-        {"disc of 2^24", {{20 - kNarrow / 2, 7}, {20 - kNarrow / 2, 7}}, kNarrow, 20 * 15 + 1},
+        // An even width centres the disc on a pixel corner: column 20 lies just outside on every row.
+        {"disc of 2^24", {{20 - kNarrow / 2, 7}, {20 - kNarrow / 2, 7}}, kNarrow, 20 * 15},
         {"segment and width just below 2^24",
          {{30 - kNarrow, -kNarrow / 2}, {5, kNarrow / 2 - 1}},
          kNarrow - 1,
@@ -303,7 +329,7 @@ TEST(DrawWideLine, HugeWidthsAreExact) {
          {{-(1 << 22), -(1 << 22) - 2965830}, {1 << 22, (1 << 22) - 2965830}},
          1 << 22,
          78},
-        {"long segment just below 2^24", {{30 - kNarrow, 3}, {20, 9}}, 18, 22 * 15 - 1},
+        {"long segment just below 2^24", {{30 - kNarrow, 3}, {20, 9}}, 18, 22 * 15},
     };
     for (const WideCase& c : kWide) {
         SCOPED_TRACE(c.szName);
@@ -368,8 +394,8 @@ TEST(WideLineBounds, KeepsEveryPixelASurfaceCanShow) {
         {"corner to corner", {{kMin, kMin}, {kMax, kMax}}, 18, {0, 0, kMax, kMax}},
         {"full row", {{0, 4}, {kMax, 4}}, 1, {0, 4, kMax, 1}},
         {"wide dot at the far left", {{kMin + 3, 5}, {kMin + 3, 5}}, 18, {}},
-        {"wide dot just inside the far left", {{kMin + 9, 0}, {kMin + 9, 0}}, 18, {kMin, -9, 19, 19}},
-        {"wide dot at the far bottom right", {{kMax, kMax}, {kMax, kMax}}, 18, {kMax - 9, kMax - 9, 19, 19}},
+        {"wide dot just inside the far left", {{kMin + 9, 0}, {kMin + 9, 0}}, 18, {kMin, -9, 18, 18}},
+        {"wide dot at the far bottom right", {{kMax, kMax}, {kMax, kMax}}, 18, {kMax - 9, kMax - 9, 18, 18}},
         {"widest dot at the origin", {{0, 0}, {0, 0}}, kMax, {-kMax / 2, -kMax / 2, kMax, kMax}},
         {"widest dot one further right", {{1, 0}, {1, 0}}, kMax, {-kMax / 2 + 1, -kMax / 2, kMax, kMax}},
         {"widest line across the range", {{kMin, 0}, {kMax, 0}}, kMax, {0, -kMax / 2, kMax, kMax}},

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -168,10 +170,8 @@ TEST_F(PenTool, RemoteButtonsStepWidthOrColourAndShowTheSampleOnlyOnScreen) {
         SCOPED_TRACE("n " + std::to_string(s.n) + " -> width " + std::to_string(s.nWidth));
         Remote(s.n);
         ExpectPictures(WithSample(Screen(), s.nWidth, s.nColor), Screen());
-        // The sample's thickness at its middle tells the width apart whatever the rounding of its edge.
-        const int nThick = CountInColumn(canvas, 70, PenPixel(s.nColor));
-        EXPECT_GE(nThick, s.nWidth - 1);
-        EXPECT_LE(nThick, s.nWidth + 1);
+        // The sample is as thick as the pen.
+        EXPECT_EQ(CountInColumn(canvas, 70, PenPixel(s.nColor)), s.nWidth);
     }
 }
 
@@ -199,6 +199,92 @@ TEST_F(PenTool, AnyOtherButtonShowsTheSampleAgainWithTheSamePen) {
         Remote(n);
 
         ExpectPictures(WithSample(kept, 8, 1), kept);
+        host.End();
+    }
+}
+
+// The indices i from nFrom to nTo whose pixel at(i) has colour p.
+template <typename At>
+std::vector<std::int32_t> Inked(std::int32_t nFrom, std::int32_t nTo, Pixel p, At at) {
+    std::vector<std::int32_t> v;
+    for (std::int32_t i = nFrom; i <= nTo; ++i)
+        if (at(i) == p) v.push_back(i);
+    return v;
+}
+
+// The indices nFirst .. nLast.
+std::vector<std::int32_t> Span(std::int32_t nFirst, std::int32_t nLast) {
+    std::vector<std::int32_t> v;
+    for (std::int32_t i = nFirst; i <= nLast; ++i) v.push_back(i);
+    return v;
+}
+
+struct ThicknessCase {
+    std::int32_t nWidth;
+    int nSteps;                    // presses of the up key from the first width
+    std::int32_t nBefore, nAfter;  // pixels above (left of) and below (right of) the cursor's row (column)
+    std::int32_t nDiagonals;       // pixels of a row across a 45-degree stroke
+};
+
+// Even widths have no middle row: their extra pixel lies above and left of the cursor, as the platform's
+// round pens put it. Across a 45-degree stroke the pixel centres lie on diagonals 1/sqrt(2) apart, and the
+// stroke takes every diagonal within width / 2 of its axis: the thickness across it is then the width to
+// within one such step, which is as close as the grid allows.
+const ThicknessCase kThickness[] = {
+    {3, 0, 1, 1, 5},
+    {8, 1, 4, 3, 11},
+    {13, 2, 6, 6, 19},
+    {18, 3, 9, 8, 25},
+};
+
+TEST_F(PenTool, StraightStrokesAreExactlyAsThickAsThePen) {
+    for (const ThicknessCase& c : kThickness) {
+        SCOPED_TRACE("width " + std::to_string(c.nWidth));
+        ASSERT_LT(std::abs(c.nDiagonals / std::sqrt(2.0) - c.nWidth), 1 / std::sqrt(2.0));
+        BeginPen(200, 160);
+        Remote(1, c.nSteps);
+        const Point kStrokes[][2] = {
+            {{20, 140}, {120, 140}}, {{180, 10}, {180, 110}}, {{20, 10}, {120, 110}}};
+        for (const auto& stroke : kStrokes) {
+            ButtonAt(stroke[0].x, stroke[0].y, 1);
+            MoveTo(stroke[1].x, stroke[1].y);
+            ButtonAt(stroke[1].x, stroke[1].y, 1);
+        }
+
+        const Pixel ink = PenPixel(0);
+        const std::int32_t m = c.nDiagonals / 2;
+        for (const gfx::Surface& s : {canvas, backdrop, fp.screen.WindowView()}) {
+            EXPECT_EQ(Inked(120, 159, ink, [&](std::int32_t y) { return s.At(70, y); }),
+                      Span(140 - c.nBefore, 140 + c.nAfter));
+            EXPECT_EQ(Inked(150, 199, ink, [&](std::int32_t x) { return s.At(x, 60); }),
+                      Span(180 - c.nBefore, 180 + c.nAfter));
+            EXPECT_EQ(Inked(40, 100, ink, [&](std::int32_t x) { return s.At(x, 60); }), Span(70 - m, 70 + m));
+        }
+        host.End();
+    }
+}
+
+// Strokes to and from cursors at the int32 limits: only what crosses the screen is drawn, exactly as the
+// line rule puts it, in canvas, backdrop and window, and nothing overflows on the way.
+TEST_F(PenTool, StrokesToCursorsAtTheInt32LimitsDrawWhatCrossesTheScreen) {
+    for (const ScreenPoint pt : kExtremeCursors) {
+        SCOPED_TRACE("at " + PointName(pt));
+        BeginPen();
+        Remote(1, 3);
+        const Point far{pt.x, pt.y}, a{100, 80}, b{150, 40};
+        ButtonAt(a.x, a.y, 1);
+        MoveTo(far.x, far.y);
+        Image kept = Screen().Stroke(a, far, 18, 0);
+        ExpectPictures(kept, kept);
+
+        MoveTo(b.x, b.y);
+        kept.Stroke(far, b, 18, 0);
+        ExpectPictures(kept, kept);
+
+        ButtonAt(b.x, b.y, 1);
+        ButtonAt(far.x, far.y, 1);
+        MoveTo(far.x, far.y);
+        ExpectPictures(kept, kept);
         host.End();
     }
 }

@@ -39,7 +39,30 @@ PixelFn ShadePicture(const EffectRect& rc, Pixel colour) {
     return Within({rc}, Solid(colour), ScreenPicture);
 }
 
-class ScreenShade : public EffectHostTest<CScreenShade, EFFECT_SCREEN_SHADE, ScreenPicture> {};
+// The rule itself, pixel by pixel, for any cursor: direction 0 covers the columns left of the cursor,
+// 1 the rows above it, 2 its column and those right of it, 3 its row and those below it.
+PixelFn RulePicture(int nDirection, ScreenPoint cursor, Pixel colour) {
+    const std::int64_t cx = cursor.x, cy = cursor.y;
+    return [=](std::int32_t x, std::int32_t y) {
+        const bool bCovered = nDirection == 0   ? x < cx
+                              : nDirection == 1 ? y < cy
+                              : nDirection == 2 ? x >= cx
+                                                : y >= cy;
+        return bCovered ? colour : ScreenPicture(x, y);
+    };
+}
+
+const char* const kDirectionNames[] = {"left", "above", "right", "below"};
+
+class ScreenShade : public EffectHostTest<CScreenShade, EFFECT_SCREEN_SHADE, ScreenPicture> {
+   protected:
+    // Starts below the cursor at start, then turns to nDirection with the up key.
+    void OpenFacing(int nDirection, ScreenPoint start) {
+        ASSERT_NO_FATAL_FAILURE(Open(40, 30, start.x, start.y));
+        for (int i = 0; i < (nDirection + 1) % 4; ++i) host.OnRemoteButton(1);
+        ExpectPictures(RulePicture(nDirection, start, kRed));
+    }
+};
 
 struct SideCase {
     const char* name;
@@ -121,6 +144,49 @@ TEST_F(ScreenShade, AnUpdateShowsOnlyTheOldShadeRestoredAndTheNewOne) {
         }
         const PixelFn canvas = ShadePicture(s.rcCovered, kRed);
         ExpectPictures(canvas, Within(s.shown, canvas, Solid(kJunk)));
+    }
+}
+
+// The cursor leaves the surface past each of its sides and corners and comes back, with the cover on each
+// side of it in turn. Canvas and window are held against the rule everywhere after every move: the
+// window alone could look right while the canvas, which the next repaint shows, held a wrong cover.
+TEST_F(ScreenShade, MovesOffTheSurfaceAndBackKeepTheWholePictureToTheRule) {
+    const ScreenPoint kPath[] = {
+        {13, 9},  {-6, 9},  {13, 9}, {47, 9},  {20, 12}, {13, -4}, {13, 9},  {13, 35},
+        {20, 12}, {50, 40}, {5, 5},  {-7, -7}, {13, 9},  {40, 30}, {39, 29}, {60, 2},
+        {-3, 33}, {45, -8}, {0, 0},  {40, 9},  {13, 30}, {-1, -1}, {27, 21},
+    };
+    for (int nDirection = 0; nDirection < 4; ++nDirection) {
+        SCOPED_TRACE(kDirectionNames[nDirection]);
+        ASSERT_NO_FATAL_FAILURE(OpenFacing(nDirection, ScreenPoint{13, 9}));
+        for (const ScreenPoint pt : kPath) {
+            SCOPED_TRACE("to " + PointName(pt));
+            MoveTo(pt.x, pt.y);
+            ExpectPictures(RulePicture(nDirection, pt, kRed));
+        }
+        host.End();
+    }
+}
+
+// Cursors at the int32 limits: the covered side is worked out without overflow, whether the effect
+// starts there, moves there and back, or turns or recolours the cover there.
+TEST_F(ScreenShade, CursorsAtTheInt32LimitsCoverExactlyTheirSide) {
+    constexpr Pixel kYellow = 0xFFFF00;
+    for (int nDirection = 0; nDirection < 4; ++nDirection) {
+        SCOPED_TRACE(kDirectionNames[nDirection]);
+        for (const ScreenPoint pt : kExtremeCursors) {
+            SCOPED_TRACE("at " + PointName(pt));
+            ASSERT_NO_FATAL_FAILURE(OpenFacing(nDirection, pt));
+            MoveTo(20, 12);
+            ExpectPictures(RulePicture(nDirection, ScreenPoint{20, 12}, kRed));
+            MoveTo(pt.x, pt.y);
+            ExpectPictures(RulePicture(nDirection, pt, kRed));
+            host.OnRemoteButton(2);
+            ExpectPictures(RulePicture(nDirection, pt, kYellow));
+            host.OnRemoteButton(1);
+            ExpectPictures(RulePicture((nDirection + 1) % 4, pt, kYellow));
+            host.End();
+        }
     }
 }
 

@@ -394,6 +394,33 @@ TEST_F(TextStamp, EmptyLabelDrawsNothing) {
     ExpectPictures({}, {});
 }
 
+// Cursors at the int32 limits: the label area is worked out without overflow, a label there shows
+// nothing on the screen and stamps nothing into the backdrop, and the label comes back at the next
+// ordinary cursor position.
+TEST_F(TextStamp, CursorsAtTheInt32LimitsShowAndStampNothing) {
+    SetLabel(0, "Far");
+    SetLabel(1, "Away");
+    for (const ScreenPoint pt : kExtremeCursors) {
+        SCOPED_TRACE("at " + PointName(pt));
+        StartAt(pt.x, pt.y);
+        ExpectPictures({}, {});
+        host.OnMouseButton(1);
+        ExpectPictures({}, {});
+
+        MoveTo(30, 40);
+        ExpectPictures({At(30, 40, "Far")}, {});
+        MoveTo(pt.x, pt.y);
+        host.OnRemoteButton(1);
+        host.OnRemoteButton(2);
+        host.OnMouseButton(0);
+        ExpectPictures({}, {});
+        MoveTo(50, 60);
+        ExpectPictures({At(50, 60, "Away", 1)}, {});
+        EXPECT_TRUE(fp.badHandles.empty());
+        host.End();
+    }
+}
+
 // --- The label font ------------------------------------------------------------------------------
 
 TEST_F(TextStamp, DrawsWithTheTablesFontOfTheMoment) {

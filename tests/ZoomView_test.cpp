@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "gfx/EffectRect.h"
@@ -92,6 +93,35 @@ TEST_F(ZoomView, EveryUpdateRedrawsTheWholeWindow) {
         // The event's own coordinates are nonsense on purpose: the cursor position is what counts.
         EXPECT_EQ(s.bKey ? host.OnRemoteButton(s.n) : host.OnMouseMove(-7, 9999), 0);
         ExpectPictures(ZoomPicture(41, 31, s.rcSource));
+    }
+}
+
+// The source part for the cursor at zoom nZoom, worked out in 64 bits: it ends just before the cursor,
+// kept on the screen.
+EffectRect SourceFor(std::int32_t w, std::int32_t h, int nZoom, ScreenPoint pt) {
+    const std::int32_t sw = w / nZoom, sh = h / nZoom;
+    const std::int64_t nLeft = std::clamp<std::int64_t>(std::int64_t{pt.x} - sw, 0, w - sw);
+    const std::int64_t nTop = std::clamp<std::int64_t>(std::int64_t{pt.y} - sh, 0, h - sh);
+    return EffectRect{static_cast<std::int32_t>(nLeft), static_cast<std::int32_t>(nTop), sw, sh};
+}
+
+// Cursors at the int32 limits: the source part is worked out without overflow at every zoom, whether the
+// effect starts there or moves there and back.
+TEST_F(ZoomView, CursorsAtTheInt32LimitsShowTheScreensNearestPart) {
+    const std::int32_t w = 41, h = 31;
+    for (const ScreenPoint pt : kExtremeCursors) {
+        SCOPED_TRACE("at " + PointName(pt));
+        ASSERT_NO_FATAL_FAILURE(Open(w, h, pt.x, pt.y));
+        ExpectPictures(ZoomPicture(w, h, SourceFor(w, h, 2, pt)));
+        for (int nZoom = 3; nZoom <= 4; ++nZoom) {
+            host.OnRemoteButton(1);
+            ExpectPictures(ZoomPicture(w, h, SourceFor(w, h, nZoom, pt)));
+        }
+        MoveTo(20, 12);
+        ExpectPictures(ZoomPicture(w, h, SourceFor(w, h, 4, ScreenPoint{20, 12})));
+        MoveTo(pt.x, pt.y);
+        ExpectPictures(ZoomPicture(w, h, SourceFor(w, h, 4, pt)));
+        host.End();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "gfx/Raster.h"
 #include "gfx/Shapes.h"
 
 namespace {
@@ -19,9 +20,10 @@ EffectRect CHighlightBand::ComputeBandRect() const {
     const EffectRect rcCanvas = CanvasRect();
     const ScreenPoint pt = CursorPos();
     const std::int32_t nThick = BandThickness(nLevel);
-    const std::int32_t nHalf = nThick / 2;
-    if (nOrient == 1) return EffectRect{0, pt.y - nHalf, rcCanvas.width, nThick};
-    return EffectRect{pt.x - nHalf, 0, nThick, rcCanvas.height};
+    // In 64 bits: the band around a cursor near the int32 limits reaches past them.
+    const std::int64_t nHalf = nThick / 2;
+    if (nOrient == 1) return gfx::RectFromWide(0, pt.y - nHalf, rcCanvas.width, nThick);
+    return gfx::RectFromWide(pt.x - nHalf, 0, nThick, rcCanvas.height);
 }
 
 void CHighlightBand::DimCanvas(const EffectRect& rc) {

@@ -17,18 +17,19 @@ CScreenShade::CScreenShade(const EffectContext& ctx) : CEffect(ctx, true) {}
 
 EffectRect CScreenShade::ComputeShadeRect() const {
     const EffectRect rcCanvas = CanvasRect();
-    const std::int32_t nW = rcCanvas.width;
-    const std::int32_t nH = rcCanvas.height;
+    // In 64 bits: the size of the part right of or below a cursor near the int32 limits does not fit in 32.
+    const std::int64_t nW = rcCanvas.width;
+    const std::int64_t nH = rcCanvas.height;
     const ScreenPoint pt = CursorPos();
     switch (nDirection) {
         case 0:
-            return EffectRect{0, 0, pt.x, nH};
+            return gfx::RectFromWide(0, 0, pt.x, nH);
         case 1:
-            return EffectRect{0, 0, nW, pt.y};
+            return gfx::RectFromWide(0, 0, nW, pt.y);
         case 2:
-            return EffectRect{pt.x, 0, nW - pt.x, nH};
+            return gfx::RectFromWide(pt.x, 0, nW - pt.x, nH);
         default:
-            return EffectRect{0, pt.y, nW, nH - pt.y};
+            return gfx::RectFromWide(0, pt.y, nW, nH - pt.y);
     }
 }
 
@@ -39,8 +40,11 @@ void CScreenShade::FillShade(const EffectRect& rect) {
 namespace {
 
 // The part of a outside b, for two rectangles on the canvas that share three edges (two shades of one
-// direction): a strip along the one edge where they differ, or nothing.
+// direction): a strip along the one edge where they differ, or nothing. An empty shade (the cursor at or
+// past the edge it covers from) has been clipped to the all-zero rectangle and shares no edge: then all
+// of a lies outside it.
 EffectRect Beyond(const EffectRect& a, const EffectRect& b) {
+    if (a.IsEmpty() || b.IsEmpty()) return a;
     const std::int32_t aRight = a.left + a.width, aBottom = a.top + a.height;
     const std::int32_t bRight = b.left + b.width, bBottom = b.top + b.height;
     if (b.left > a.left) return EffectRect{a.left, a.top, b.left - a.left, a.height};

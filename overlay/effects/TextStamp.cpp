@@ -1,6 +1,9 @@
 #include "overlay/effects/TextStamp.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 #include "gfx/Raster.h"
 #include "labels/LabelTable.h"
@@ -17,8 +20,16 @@ constexpr std::int32_t kLabelMaxHeight = 200;
 
 CTextStamp::CTextStamp(const EffectContext& ctx) : CEffect(ctx, true) {}
 
+// The label area as left, top, width and height. The label starts at its left and top, so they stay as they
+// are; a width or height beyond 32 bits (a cursor far left of or above the screen) is cut to the int32
+// limit, where the label cannot reach the screen anyway, and an area the cursor lies past is empty.
 EffectRect CTextStamp::TextRect() const {
-    return EffectRect{rcText.left, rcText.top, rcText.right - rcText.left, rcText.bottom - rcText.top};
+    const auto Extent = [](std::int32_t nLow, std::int32_t nHigh) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{nHigh} - nLow, 0,
+                                                                  std::numeric_limits<std::int32_t>::max()));
+    };
+    return EffectRect{rcText.left, rcText.top, Extent(rcText.left, rcText.right),
+                      Extent(rcText.top, rcText.bottom)};
 }
 
 void CTextStamp::DrawLabel() {
@@ -30,8 +41,12 @@ void CTextStamp::DrawLabel() {
     const WinRect c = m_ctx.platform.window.ClientRect(hWnd);
     rcText.left = p.x;
     rcText.top = p.y;
-    rcText.right = p.x + kLabelMaxWidth < c.right ? p.x + kLabelMaxWidth : c.right;
-    rcText.bottom = p.y + kLabelMaxHeight < c.bottom ? p.y + kLabelMaxHeight : c.bottom;
+    // The sums in 64 bits, where a cursor near the int32 limits cannot wrap around; the results lie at or
+    // inside the client area's edges.
+    rcText.right =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{p.x} + kLabelMaxWidth, c.right));
+    rcText.bottom =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{p.y} + kLabelMaxHeight, c.bottom));
 
     // The label dialog may have replaced and deleted the font since the last draw: take it afresh.
     hLabelFont = pTable->hFont;
@@ -40,6 +55,8 @@ void CTextStamp::DrawLabel() {
     style.crText = EffectPalette[static_cast<std::size_t>(nColor)];
     style.bEndEllipsis = true;
     const EffectRect rc = TextRect();
+    // With the cursor at or past the right or bottom edge there is no area to draw in.
+    if (rc.IsEmpty()) return;
     m_ctx.platform.text.DrawTextInto(hMemDC, hCanvas, pTable->szText[pTable->nCurrent], rc, style);
     PresentRect(rc);
 }

@@ -1,5 +1,6 @@
 #include "overlay/effects/ZoomView.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "gfx/Raster.h"
@@ -18,14 +19,14 @@ EffectRect CZoomView::ComputeSourceRect() const {
     const std::int32_t nSourceW = rcCanvas.width / nZoom;
     const std::int32_t nSourceH = rcCanvas.height / nZoom;
     const ScreenPoint pt = CursorPos();
-    // The cursor is the corner, not the centre: the part ends just before its column and row.
-    std::int32_t nLeft = pt.x - nSourceW;
-    std::int32_t nTop = pt.y - nSourceH;
-    if (nLeft < 0) nLeft = 0;
-    if (nTop < 0) nTop = 0;
-    if (nLeft + nSourceW > rcCanvas.width) nLeft = rcCanvas.width - nSourceW;
-    if (nTop + nSourceH > rcCanvas.height) nTop = rcCanvas.height - nSourceH;
-    return EffectRect{nLeft, nTop, nSourceW, nSourceH};
+    // The cursor is the corner, not the centre: the part ends just before its column and row, and is
+    // pushed back onto the screen where it would start before it or run past it. Worked out in 64 bits,
+    // where a cursor near the int32 limits cannot wrap around.
+    const std::int64_t nLeft =
+        std::clamp<std::int64_t>(std::int64_t{pt.x} - nSourceW, 0, rcCanvas.width - nSourceW);
+    const std::int64_t nTop =
+        std::clamp<std::int64_t>(std::int64_t{pt.y} - nSourceH, 0, rcCanvas.height - nSourceH);
+    return EffectRect{static_cast<std::int32_t>(nLeft), static_cast<std::int32_t>(nTop), nSourceW, nSourceH};
 }
 
 void CZoomView::DrawZoom() {
