@@ -125,6 +125,30 @@ LogFont LogFontFromQFont(const QFont& font, const LogFont& base) {
     return lf;
 }
 
+QFont ChooserFontFromLogFont(const LogFont& lf) {
+    QFont font = QFontFromLogFont(lf);
+    const QFontInfo drawn(font);
+    font.setFamily(drawn.family());
+    font.setStyleName(drawn.styleName());
+    return font;
+}
+
+LogFont LogFontAfterChooser(const LogFont& lf, const QFont& shown, const QFont& chosen) {
+    const LogFont fromChosen = LogFontFromQFont(chosen, lf);
+    LogFont out = lf;
+    if (chosen.family() != shown.family()) SetFaceName(out, chosen.family());
+    if (chosen.styleName() != shown.styleName() || chosen.weight() != shown.weight() ||
+        chosen.italic() != shown.italic()) {
+        out.lfWeight = fromChosen.lfWeight;
+        out.lfItalic = fromChosen.lfItalic;
+    }
+    if (chosen.pointSizeF() != shown.pointSizeF() || chosen.pixelSize() != shown.pixelSize())
+        out.lfHeight = fromChosen.lfHeight;
+    if (chosen.underline() != shown.underline()) out.lfUnderline = fromChosen.lfUnderline;
+    if (chosen.strikeOut() != shown.strikeOut()) out.lfStrikeOut = fromChosen.lfStrikeOut;
+    return out;
+}
+
 LogFont DefaultLogFont() {
     const QFont font;
     LogFont base;

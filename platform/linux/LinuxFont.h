@@ -24,5 +24,16 @@ QFont QFontFromLogFont(const LogFont& lf);
 // keeps its value from base.
 LogFont LogFontFromQFont(const QFont& font, const LogFont& base);
 
+// The font a font chooser opens on for lf: the face Qt draws lf with, in the style of that face that draws
+// it (a regular weight opens on the face's "Book" or "Regular", not on whatever style the family lists
+// first), at lf's size.
+QFont ChooserFontFromLogFont(const LogFont& lf);
+
+// lf after the user confirmed chosen in a chooser that opened showing shown. Face, style (weight and
+// italic), size, underline and strike-out each come from chosen where the user changed them and stay as
+// lf had them where not: the chooser works in whole points and named styles, and a font confirmed
+// untouched must come back exactly as it went in.
+LogFont LogFontAfterChooser(const LogFont& lf, const QFont& shown, const QFont& chosen);
+
 // The LogFont of the font the platform draws text in when none is chosen.
 LogFont DefaultLogFont();

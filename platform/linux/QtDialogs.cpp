@@ -1,9 +1,12 @@
 #include "platform/linux/QtDialogs.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -11,10 +14,13 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <algorithm>
 #include <array>
@@ -117,6 +123,40 @@ QValidator::State CTypingLimitValidator::validate(QString& input, int& pos) cons
     return Acceptable;
 }
 
+// --- Running a dialog without blocking ---
+
+namespace {
+
+// A local event loop that ends once its window is hidden by the program or destroyed. A window the user
+// minimises is hidden by the window system only, and stays open.
+class CWindowLoop : public QObject {
+   public:
+    explicit CWindowLoop(QWidget& window) {
+        window.installEventFilter(this);
+        QObject::connect(&window, &QObject::destroyed, &m_loop, &QEventLoop::quit);
+    }
+
+    void Exec() { m_loop.exec(); }
+
+   protected:
+    bool eventFilter(QObject* /*pWatched*/, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::Hide && !pEvent->spontaneous()) m_loop.quit();
+        return false;
+    }
+
+   private:
+    QEventLoop m_loop;
+};
+
+}  // namespace
+
+void RunWithoutBlocking(QDialog& dialog) {
+    dialog.setWindowModality(Qt::NonModal);
+    CWindowLoop loop(dialog);
+    dialog.show();
+    if (dialog.isVisible()) loop.Exec();
+}
+
 // --- The dialog host ---
 
 namespace {
@@ -192,10 +232,28 @@ struct DialogWidgets {
     std::vector<std::pair<int, QPushButton*>> buttons;
 };
 
+// Draws as the application's style does, but drops a combo box's list down under the box as a list. Styles
+// that drop it as a menu over the box (Fusion among them) show every item at once, whatever the row limit,
+// in a window as wide as the widest item.
+class CDropDownListStyle : public QProxyStyle {
+   public:
+    explicit CDropDownListStyle(QObject* pParent)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {
+        setParent(pParent);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* pOption, const QWidget* pWidget,
+                  QStyleHintReturn* pReturn) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, pOption, pWidget, pReturn);
+    }
+};
+
 // A drop-down list is as high as its closed box; the template's height is that of the box with its
 // list dropped down, which decides how many items the list shows at once.
 QComboBox* MakeDropDownList(QWidget& parent, const QRect& rcDropped) {
     auto* pCombo = new QComboBox(&parent);
+    pCombo->setStyle(new CDropDownListStyle(pCombo));
     const int nClosed = pCombo->sizeHint().height();
     pCombo->setGeometry(rcDropped.x(), rcDropped.y(), rcDropped.width(), nClosed);
     const int nItem = std::max(1, QFontMetrics(pCombo->font()).height());
@@ -358,11 +416,19 @@ class CQtDialogControls : public IDialogControls {
         m_dialog.done(0);
     }
 
+    // The chooser blocks its dialog alone, as a window the dialog owns; it may go with the dialog while
+    // it is open, which then answers as a cancel.
     bool ChooseFont(LogFont& lf) override {
-        bool bOk = false;
-        const QFont chosen = QFontDialog::getFont(&bOk, QFontFromLogFont(lf), &m_dialog);
-        if (!bOk) return false;
-        lf = LogFontFromQFont(chosen, lf);
+        const QPointer<QFontDialog> pChooser = new QFontDialog(&m_dialog);
+        pChooser->setWindowModality(Qt::WindowModal);
+        pChooser->setCurrentFont(ChooserFontFromLogFont(lf));
+        const QFont shown = pChooser->currentFont();
+        const bool bConfirmed = pChooser->exec() == QDialog::Accepted;
+        if (pChooser.isNull()) return false;
+        const QFont chosen = pChooser->selectedFont();
+        delete pChooser.data();
+        if (!bConfirmed) return false;
+        lf = LogFontAfterChooser(lf, shown, chosen);
         return true;
     }
 
@@ -448,7 +514,7 @@ std::intptr_t CQtDialogService::RunModalDialog(ModuleHandle /*hInstance*/, int n
     proc.DialogProc(controls, WM_INITDIALOG, 0, 0);
     ConnectNotifications(widgets, controls, proc);
     // A procedure may end the dialog before it is shown.
-    if (!controls.Ended()) pDialog->exec();
+    if (!controls.Ended()) RunWithoutBlocking(*pDialog);
     delete pDialog.data();
     return controls.Result();
 }

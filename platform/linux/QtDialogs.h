@@ -11,6 +11,7 @@
 //     procedure ends it.
 // The controls' handles never leave the host: lParam is always 0.
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QString>
 #include <QStringView>
@@ -49,12 +50,18 @@ class CTypingLimitValidator : public QValidator {
     QString m_before;  // the text before the edit being validated
 };
 
+// Shows the dialog as a window of its own that blocks no other (the overlay a remote key starts, the
+// tray icon), and returns only once the dialog is done or hidden, is destroyed, or the program quits: the
+// caller waits for the answer as it would for exec(), which always blocks the rest of the program.
+void RunWithoutBlocking(QDialog& dialog);
+
 class CQtDialogService : public IDialogService {
    public:
-    // A dialog opens centred on the screen of its owner (the primary screen without one), modal over
-    // the owner's window when the owner is the program's main window. Returns what the procedure gave
-    // EndDialog; -1 when the template does not exist; 0 when the dialog ended without EndDialog (it went
-    // with its owner, or the program quit while it was open).
+    // A dialog opens centred on the screen of its owner (the primary screen without one), a child of the
+    // owner's window when the owner is the program's main window, and blocks no other window. Its font
+    // chooser blocks the dialog alone. Returns what the procedure gave EndDialog; -1 when the template
+    // does not exist; 0 when the dialog ended without EndDialog (it went with its owner, or the program
+    // quit while it was open).
     std::intptr_t RunModalDialog(ModuleHandle hInstance, int nTemplateId, WindowHandle hOwner,
                                  IDialogProcedure& proc) override;
 

@@ -131,8 +131,9 @@ bool CQtTrayService::NotifyIcon(std::uint32_t dwMessage, const TrayIconData& dat
                 pTrayIcon, &QSystemTrayIcon::activated, pTrayIcon,
                 [this, key](QSystemTrayIcon::ActivationReason reason) { OnActivated(key, reason); });
             ApplyIconData(*pAdded, data);
-            // Without a tray there is nowhere to show it; the program goes on without.
-            if (QSystemTrayIcon::isSystemTrayAvailable()) pTrayIcon->show();
+            // Shown whether or not the desktop has a tray now: Qt then puts the icon into a tray that
+            // comes up later, as the panel does when the program starts with the session before it.
+            pTrayIcon->show();
             m_added.emplace(key, std::move(pAdded));
             return true;
         }

@@ -5,8 +5,8 @@
 //   - One tray icon per (window, id), shown from NIM_ADD to NIM_DELETE. NIM_ADD of an icon already
 //     added fails, and so do NIM_MODIFY and NIM_DELETE of one not added. A left click (Qt's Trigger)
 //     and a right click (Context) post the icon's callback message to its window with the icon id and
-//     WM_LBUTTONDOWN or WM_RBUTTONDOWN. Where the desktop has no tray the icons are kept all the same,
-//     so the program runs as it would, but nothing is shown.
+//     WM_LBUTTONDOWN or WM_RBUTTONDOWN. Where the desktop has no tray yet the icons are kept all the
+//     same, so the program runs as it would, and they go into the tray as soon as one comes up.
 //   - A menu handle is a top-level QMenu holding the resource's one pop-up as its first item; SubMenu
 //     gives that pop-up. A chosen item of a tracked menu is posted to the owner as WM_COMMAND.
 

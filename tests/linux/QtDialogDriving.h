@@ -1,6 +1,7 @@
 #pragma once
 // Driving the Qt dialogs of the program on the offscreen platform as a user would: keys and typed text
-// sent to a widget, a modal dialog acted on once it is open, and its controls found by name.
+// sent to a widget, input that comes the way the window system delivers it, a dialog acted on once it is
+// open, and its controls found by name.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +19,13 @@
 
 #include "platform/DialogService.h"
 #include "tests/linux/QtTestApp.h"
+
+// Qt's entries for input from the window system, the ones QtTest's own helpers use.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int nKey, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool bAutoRepeat, ushort nCount);
 
 namespace qtdlg {
 
@@ -41,10 +50,44 @@ inline void Type(QWidget& widget, const QString& text) {
     }
 }
 
+// A left click and a key press as the window system delivers them: they meet modality as a user's input
+// does (a window that a modal one blocks gets nothing), which an event sent straight to a widget never
+// does. The widget's window must be shown.
+inline void ClickAsUser(QWidget& widget, const QPoint& at) {
+    // Each click later than the last by more than a double click takes, so no two make a double click.
+    static int s_nTimestamp = 0;
+    QWidget* pWindow = widget.window();
+    const QPointF local = widget.mapTo(pWindow, at);
+    const QPointF global = widget.mapToGlobal(at);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        s_nTimestamp += 10000;
+        const Qt::MouseButtons state = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(pWindow->windowHandle(), local, global, state, Qt::LeftButton, type,
+                            Qt::NoModifier, s_nTimestamp);
+    }
+}
+
+inline void PressKeyAsUser(QWidget& widget, int nKey) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        qt_handleKeyEvent(widget.window()->windowHandle(), type, nKey, Qt::NoModifier, QString(), false, 1);
+}
+
 inline QString Repeat(const char* pszUtf8, int n) { return QString::fromUtf8(pszUtf8).repeated(n); }
 
-// Acts on the modal dialog of type T once it is open, from inside its event loop. Should none open, or
-// the one acted on stay open past the deadline, the test fails and the dialog is closed so it ends.
+// The open window of type T: the modal one if it is a T, else any shown top-level T.
+template <typename T>
+T* OpenWindow() {
+    auto* pModal = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (pModal != nullptr && pModal->isVisible()) return pModal;
+    for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+        auto* p = qobject_cast<T*>(pWidget);
+        if (p != nullptr && p->isVisible()) return p;
+    }
+    return nullptr;
+}
+
+// Acts on the dialog of type T once it is open, from inside its event loop. Should none open, or the
+// one acted on stay open past the deadline, the test fails and the dialog is closed so it ends.
 template <typename T>
 class WhenOpen {
    public:
@@ -59,8 +102,8 @@ class WhenOpen {
    private:
     void Poll() {
         if (!m_bActed) {
-            auto* pDialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (pDialog != nullptr && pDialog->isVisible()) {
+            T* pDialog = OpenWindow<T>();
+            if (pDialog != nullptr) {
                 m_bActed = true;
                 m_pDialog = pDialog;
                 m_act(*pDialog);

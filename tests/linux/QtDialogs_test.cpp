@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,7 @@
 #include "shell/resources/ResourceInventory.h"
 #include "tests/DialogControlCases.h"
 #include "tests/fakes/FakePlatform.h"
+#include "tests/linux/LogFontCheck.h"
 #include "tests/linux/QtDialogDriving.h"
 #include "tests/linux/QtTestApp.h"
 
@@ -320,13 +325,15 @@ class QuietWindowProc : public IWindowProcedure {
     }
 };
 
-TEST_F(QtDialogHost, IsModalOverTheMainWindowAndLetsItsMessagesThrough) {
+// The main window is also the overlay: a dialog it owns must not block it.
+TEST_F(QtDialogHost, IsAWindowOfTheMainWindowThatBlocksItNotAndLetsItsMessagesThrough) {
     QuietWindowProc windowProc;
     CMainWidget main(windowProc);
     bool bDelivered = false;
     WhenOpen<QDialog> user([&](QDialog& dialog) {
         EXPECT_EQ(dialog.parentWidget(), &main);
-        EXPECT_NE(dialog.windowModality(), Qt::NonModal);
+        EXPECT_TRUE(dialog.isWindow());
+        EXPECT_EQ(dialog.windowModality(), Qt::NonModal);
         QCoreApplication::postEvent(&main, new CWindowMessageEvent(WM_USER + 5, 0, 0));
         QElapsedTimer clock;
         clock.start();
@@ -381,6 +388,67 @@ TEST_F(QtDialogHost, TheListFollowsTheComboBoxRules) {
     EXPECT_EQ(proc.seen, std::vector<Seen>{Init});  // none of it was the user's
 }
 
+// Sets the application's style for the life of the object.
+class AppStyle {
+   public:
+    explicit AppStyle(const QString& key) : m_previous(QApplication::style()->name()) {
+        QApplication::setStyle(key);
+    }
+    ~AppStyle() { QApplication::setStyle(m_previous); }
+    AppStyle(const AppStyle&) = delete;
+    AppStyle& operator=(const AppStyle&) = delete;
+
+   private:
+    QString m_previous;
+};
+
+// The rows of the list wholly in sight.
+int RowsInSight(const QAbstractItemView& view) {
+    int nRows = 0;
+    for (int i = 0; i < view.model()->rowCount(); ++i)
+        nRows += view.viewport()->rect().contains(view.visualRect(view.model()->index(i, 0))) ? 1 : 0;
+    return nRows;
+}
+
+// Twenty labels, one longer than the box is wide: the list drops down under the box, as wide as the box,
+// with the few rows the template makes room for, in every style Qt may draw with.
+TEST_F(QtDialogHost, TheListDropsDownAFewRowsUnderTheBoxAtItsWidthInEveryStyle) {
+    proc.onInit = [](IDialogControls& controls) {
+        for (int i = 0; i < 20; ++i) controls.AddString(("label " + std::to_string(i)).c_str());
+        controls.InsertString(5, std::string(100, 'W').c_str());
+        controls.SetCurSel(3);
+    };
+    proc.endOn[IDC_CONFIG_OK] = 0;
+    for (const QString& key : QStyleFactory::keys()) {
+        SCOPED_TRACE(key.toStdString());
+        const AppStyle style(key);
+        int nMaxRows = 0;
+        int nRowsInSight = 0;
+        QRect rcBox;
+        QRect rcList;
+        WhenOpen<QDialog> user([&](QDialog& dialog) {
+            auto& combo = Control<QComboBox>(dialog, "IDC_LABEL_COMBO");
+            nMaxRows = combo.maxVisibleItems();
+            rcBox = QRect(combo.mapToGlobal(QPoint(0, 0)), combo.size());
+            combo.showPopup();
+            QWidget* pList = combo.view()->window();
+            ASSERT_TRUE(pList->isVisible());
+            rcList = pList->geometry();
+            nRowsInSight = RowsInSight(*combo.view());
+            combo.hidePopup();
+            Control<QPushButton>(dialog, "IDC_CONFIG_OK").click();
+        });
+        Run();
+        ASSERT_TRUE(user.Acted());
+        EXPECT_GE(nMaxRows, 2);
+        EXPECT_LT(nMaxRows, 20);
+        EXPECT_EQ(nRowsInSight, nMaxRows);
+        EXPECT_EQ(rcList.width(), rcBox.width());
+        EXPECT_EQ(rcList.left(), rcBox.left());
+        EXPECT_GE(rcList.top(), rcBox.bottom());
+    }
+}
+
 TEST_F(QtDialogHost, GetTextGivesAtMost259BytesOfWholeCharacters) {
     const auto repeat = [](const std::string& s, int n) {
         std::string r;
@@ -415,6 +483,104 @@ TEST_F(QtDialogHost, CurrentFontIsTheDialogsFontByTheFaceDrawn) {
         EXPECT_EQ(QString::fromUtf8(lf.lfFaceName), QFontInfo(font).family());
         EXPECT_EQ(lf.lfHeight, -QFontInfo(font).pixelSize());
     });
+}
+
+// --- The font chooser ---
+
+LogFont ChooserLogFont(const char* pszFace, std::int32_t lfHeight, std::int32_t lfWeight, bool bItalic) {
+    return MakeLogFont(lfHeight, lfWeight, bItalic, false, false, pszFace);
+}
+
+struct FontChooser : QtDialogHost {
+    // The user presses Font, works the chooser with act, then OK; true when ChooseFont was confirmed.
+    bool ChooseFontAsUser(LogFont& lf, const std::function<void(QFontDialog&)>& act) {
+        bool bConfirmed = false;
+        proc.onCommand = [&](IDialogControls& controls, int nId, int) {
+            if (nId == IDC_LABEL_FONT) bConfirmed = controls.ChooseFont(lf);
+        };
+        proc.endOn = {{IDC_CONFIG_OK, 0}};
+        WhenOpen<QDialog> user([&](QDialog& dialog) {
+            WhenOpen<QFontDialog> chooser(act);
+            Control<QPushButton>(dialog, "IDC_LABEL_FONT").click();
+            EXPECT_TRUE(chooser.Acted());
+            Control<QPushButton>(dialog, "IDC_CONFIG_OK").click();
+        });
+        Run();
+        EXPECT_TRUE(user.Acted());
+        return bConfirmed;
+    }
+};
+
+// The chooser opens on the font in its own style and size, and OK on it changes nothing.
+TEST_F(FontChooser, AcceptedUntouchedItGivesBackTheFontItOpenedOn) {
+    struct Case {
+        LogFont lf;
+        int nShownWeight;  // a face without the weight is shown in the one it has
+    };
+    const std::vector<Case> cases = {
+        {ChooserLogFont("DejaVu Sans", -13, 400, false), 400},
+        {ChooserLogFont("DejaVu Sans", -16, 700, false), 700},
+        {ChooserLogFont("DejaVu Sans", -14, 400, false), 400},  // 10.5 points: no whole point size
+        {ChooserLogFont("DejaVu Serif", -20, 400, true), 400},
+        {ChooserLogFont("WenQuanYi Micro Hei", -15, 400, false), 400},
+        {ChooserLogFont("WenQuanYi Micro Hei", -15, 700, false), 400},
+        {ChooserLogFont("DejaVu Sans", 19, 400, false), 400},  // a cell height, as a Windows file may hold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lf.lfFaceName) + " " + std::to_string(c.lf.lfHeight) + " " +
+                     std::to_string(c.lf.lfWeight));
+        LogFont lf = c.lf;
+        QFont shown;
+        ASSERT_TRUE(ChooseFontAsUser(lf, [&](QFontDialog& fontDialog) {
+            shown = fontDialog.currentFont();
+            fontDialog.accept();
+        }));
+        EXPECT_EQ(shown.family(), QString::fromUtf8(c.lf.lfFaceName));
+        EXPECT_EQ(shown.weight(), c.nShownWeight);
+        EXPECT_EQ(shown.italic(), c.lf.lfItalic != 0);
+        if (c.lf.lfHeight < 0) {
+            EXPECT_NEAR(QFontInfo(shown).pixelSize(), -c.lf.lfHeight, 1);
+        }
+        ExpectSameLogFont(c.lf, lf);
+    }
+}
+
+TEST_F(FontChooser, WhatTheUserChangesComesBackAndTheRestStaysAsItWas) {
+    struct Case {
+        const char* pszWhat;
+        const char* pszFamily;
+        const char* pszStyle;
+        int nPoints;
+        LogFont expected;
+    };
+    const LogFont start = ChooserLogFont("DejaVu Sans", -16, 700, false);
+    const int nPx20 =
+        QFontInfo(QFontDatabase::font(QStringLiteral("DejaVu Sans"), QStringLiteral("Bold"), 20)).pixelSize();
+    const std::vector<Case> cases = {
+        {"size", "DejaVu Sans", "Bold", 20, ChooserLogFont("DejaVu Sans", -nPx20, 700, false)},
+        {"style", "DejaVu Sans", "Oblique", 12, ChooserLogFont("DejaVu Sans", -16, 400, true)},
+        {"face", "DejaVu Serif", "Bold", 12, ChooserLogFont("DejaVu Serif", -16, 700, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        LogFont lf = start;
+        ASSERT_TRUE(ChooseFontAsUser(lf, [&](QFontDialog& fontDialog) {
+            fontDialog.setCurrentFont(QFontDatabase::font(QString::fromUtf8(c.pszFamily),
+                                                          QString::fromUtf8(c.pszStyle), c.nPoints));
+            fontDialog.accept();
+        }));
+        ExpectSameLogFont(c.expected, lf);
+    }
+}
+
+TEST_F(FontChooser, ACancelledChooserLeavesTheFontAlone) {
+    const LogFont start = ChooserLogFont("DejaVu Serif", -20, 700, true);
+    LogFont lf = start;
+    EXPECT_FALSE(ChooseFontAsUser(lf, [](QFontDialog& fontDialog) {
+        fontDialog.setCurrentFont(QFont(QStringLiteral("DejaVu Sans"), 30));
+        fontDialog.reject();
+    }));
+    ExpectSameLogFont(start, lf);
 }
 
 TEST_F(QtDialogHost, LimitTextLimitsTypingInTheDialogsEditBox) {

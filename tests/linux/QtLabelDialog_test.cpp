@@ -6,7 +6,9 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstring>
@@ -190,6 +192,52 @@ TEST_F(LabelDialogInHost, TheFontChosenIsTheTablesAfterOkAndNothingAfterACancell
         EXPECT_LT(pFont->lfHeight, 0);
         EXPECT_TRUE(fp.profile.Get(kIni, kSection, "TextFont").has_value());
     }
+}
+
+// The chooser opens on the table's font, style and size included, and the second time on the first choice.
+TEST_F(LabelDialogInHost, TheFontChooserOpensOnTheTablesFontThenOnTheFirstChoice) {
+    LogFont tableFont;
+    std::strcpy(tableFont.lfFaceName, "DejaVu Sans");
+    tableFont.lfHeight = -16;
+    tableFont.lfWeight = 400;
+    table.hFont = fp.text.CreateFontFromLogFont(tableFont);
+    const QFont choice = QFontDatabase::font(QStringLiteral("DejaVu Serif"), QStringLiteral("Bold"), 20);
+    QFont shownFirst;
+    QFont shownSecond;
+    WhenOpen<QDialog> user([&](QDialog& d) {
+        auto& font = Control<QPushButton>(d, "IDC_LABEL_FONT");
+        {
+            WhenOpen<QFontDialog> chooser([&](QFontDialog& fontDialog) {
+                shownFirst = fontDialog.currentFont();
+                fontDialog.setCurrentFont(choice);
+                fontDialog.accept();
+            });
+            font.click();
+        }
+        {
+            WhenOpen<QFontDialog> chooser([&](QFontDialog& fontDialog) {
+                shownSecond = fontDialog.currentFont();
+                fontDialog.accept();
+            });
+            font.click();
+        }
+        Control<QPushButton>(d, "IDC_CONFIG_OK").click();
+    });
+    Run();
+    ASSERT_TRUE(user.Acted());
+    EXPECT_EQ(shownFirst.family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(shownFirst.weight(), QFont::Normal);
+    EXPECT_FALSE(shownFirst.italic());
+    EXPECT_EQ(QFontInfo(shownFirst).pixelSize(), 16);
+    EXPECT_EQ(shownSecond.family(), choice.family());
+    EXPECT_EQ(shownSecond.styleName(), choice.styleName());
+    EXPECT_EQ(shownSecond.pointSize(), 20);
+    const LogFont* pSaved = fp.text.FontOf(table.hFont);
+    ASSERT_NE(pSaved, nullptr);
+    EXPECT_STREQ(pSaved->lfFaceName, "DejaVu Serif");
+    EXPECT_EQ(pSaved->lfWeight, 700);
+    EXPECT_EQ(pSaved->lfItalic, 0);
+    EXPECT_EQ(pSaved->lfHeight, -QFontInfo(choice).pixelSize());
 }
 
 }  // namespace

@@ -405,8 +405,9 @@ TEST_F(QtTextTest, NullSurfaceOrTextDrawsNothing) {
 // Labels may be Chinese: the characters are drawn from whatever font has them, each its own shape
 // (a missing glyph would draw the same box for both).
 TEST_F(QtTextTest, ChineseTextIsDrawn) {
-    if (QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
-        GTEST_SKIP() << "no font with Chinese characters on this machine";
+    // Without such a font every character would draw as the same empty box.
+    ASSERT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        << "no font with Chinese characters on this machine: install fonts-wqy-microhei";
     for (const FontHandle hFont : {FontHandle{nullptr}, Font(FontOfHeight(-32))}) {
         TextStyle style;
         style.hFont = hFont;

@@ -110,11 +110,14 @@ TEST_F(QtTray, FollowsTheShellsAddModifyAndDeleteRulesPerWindowAndId) {
     }
 }
 
-TEST_F(QtTray, ShowsTheIconWhereTheDesktopHasATrayAndSucceedsWhereItHasNone) {
+// Shown even where the desktop has no tray (this platform has none), so that a tray coming up later takes
+// it; a real one doing so is the x11 suite's business.
+TEST_F(QtTray, AnAddedIconIsShownWhetherOrNotTheDesktopHasATrayYet) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     ASSERT_TRUE(tray.NotifyIcon(NIM_ADD, Data()));
     QSystemTrayIcon* pIcon = tray.TrayIconOf(kWindow, IDI_APP);
     ASSERT_NE(pIcon, nullptr);
-    EXPECT_EQ(pIcon->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_TRUE(pIcon->isVisible());
 }
 
 TEST_F(QtTray, KeepsItsOwnCopyOfTheIconItIsGiven) {
