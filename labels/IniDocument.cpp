@@ -1,7 +1,5 @@
 #include "labels/IniDocument.h"
 
-#include <vector>
-
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
@@ -24,37 +22,37 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A line of the text: [begin, contentEnd) is its content, [contentEnd, end) its LF or CRLF ending
-// (empty on a last line without one).
+// A value between one pair of the same quotes.
+bool IsQuoted(std::string_view value) {
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+           value.back() == value.front();
+}
+
+// A line of the text: [begin, contentEnd) is its content, [contentEnd, end) its ending, LF, CRLF or a
+// lone CR (empty on a last line without one).
 struct Line {
-    std::size_t begin;
-    std::size_t contentEnd;
-    std::size_t end;
+    std::size_t begin = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+
+    bool HasEnding() const { return end != contentEnd; }
 };
+
+// The line that starts at pos, which is inside the text.
+Line LineAt(std::string_view text, std::size_t pos) {
+    const std::size_t brk = text.find_first_of("\r\n", pos);
+    if (brk == npos) return {pos, text.size(), text.size()};
+    const bool bCrLf = text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n';
+    return {pos, brk, brk + (bCrLf ? 2 : 1)};
+}
 
 enum class Kind { Other, Section, Key };
 
 struct Parsed {
     Kind kind = Kind::Other;
     std::string_view name;   // trimmed section or key name
-    std::string_view value;  // trimmed value of a key
+    std::string_view value;  // value of a key, trimmed and unquoted
 };
-
-std::vector<Line> SplitLines(std::string_view text) {
-    std::vector<Line> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t lf = text.find('\n', pos);
-        if (lf == npos) {
-            lines.push_back({pos, text.size(), text.size()});
-            break;
-        }
-        const std::size_t contentEnd = (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf;
-        lines.push_back({pos, contentEnd, lf + 1});
-        pos = lf + 1;
-    }
-    return lines;
-}
 
 Parsed ParseLine(std::string_view text, const Line& line) {
     std::string_view content = text.substr(line.begin, line.contentEnd - line.begin);
@@ -79,6 +77,7 @@ Parsed ParseLine(std::string_view text, const Line& line) {
     parsed.kind = Kind::Key;
     parsed.name = name;
     parsed.value = Trim(trimmed.substr(eq + 1));
+    if (IsQuoted(parsed.value)) parsed.value = parsed.value.substr(1, parsed.value.size() - 2);
     return parsed;
 }
 
@@ -86,43 +85,63 @@ bool IsBlankLine(std::string_view text, const Line& line) {
     return Trim(text.substr(line.begin, line.contentEnd - line.begin)).empty();
 }
 
-// Where a section and one of its keys are: indexes into the lines, npos when missing. sectionEnd is
-// the index of the line after the section's last line.
-struct Location {
-    std::size_t header = npos;
-    std::size_t sectionEnd = npos;
-    std::size_t key = npos;
+// Where a write goes, from one walk over the text (no table of lines: a large file costs no more
+// memory than its text).
+struct Place {
+    bool bSection = false;  // the section is there: lastFilled is set
+    Line lastFilled;        // the section's last line that is not blank; its header when it has none
+    bool bKey = false;
+    Line key;
+    bool bAnyLine = false;
+    Line last;  // the text's last line
+    std::size_t nLf = 0;
+    std::size_t nCrLf = 0;
+    std::size_t nCr = 0;
 };
 
-Location Locate(std::string_view text, const std::vector<Line>& lines, std::string_view section,
-                std::string_view key) {
-    Location loc;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Parsed parsed = ParseLine(text, lines[i]);
-        if (loc.header == npos) {
-            if (parsed.kind == Kind::Section && EqualNoCase(parsed.name, section)) loc.header = i;
+Place Locate(std::string_view text, std::string_view section, std::string_view key) {
+    Place place;
+    // Only the first section of the name is searched; a second one of the same name is another section.
+    bool bInSection = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Line line = LineAt(text, pos);
+        pos = line.end;
+        place.bAnyLine = true;
+        place.last = line;
+        const std::size_t nEnding = line.end - line.contentEnd;
+        if (nEnding == 2) ++place.nCrLf;
+        if (nEnding == 1) ++(text[line.contentEnd] == '\n' ? place.nLf : place.nCr);
+
+        const Parsed parsed = ParseLine(text, line);
+        if (parsed.kind == Kind::Section) {
+            bInSection = !place.bSection && EqualNoCase(parsed.name, section);
+            if (bInSection) {
+                place.bSection = true;
+                place.lastFilled = line;
+            }
             continue;
         }
-        if (parsed.kind == Kind::Section) {
-            loc.sectionEnd = i;
-            return loc;
+        if (!bInSection) continue;
+        if (!IsBlankLine(text, line)) place.lastFilled = line;
+        if (!place.bKey && parsed.kind == Kind::Key && EqualNoCase(parsed.name, key)) {
+            place.bKey = true;
+            place.key = line;
         }
-        if (loc.key == npos && parsed.kind == Kind::Key && EqualNoCase(parsed.name, key)) loc.key = i;
     }
-    if (loc.header != npos) loc.sectionEnd = lines.size();
-    return loc;
+    return place;
 }
 
 // The ending most lines already use; CRLF on a tie, as the Windows program writes its files.
-std::string_view DominantEnding(const std::vector<Line>& lines) {
-    std::size_t nCrLf = 0;
-    std::size_t nLf = 0;
-    for (const Line& line : lines) {
-        const std::size_t len = line.end - line.contentEnd;
-        if (len == 2) ++nCrLf;
-        if (len == 1) ++nLf;
-    }
-    return nLf > nCrLf ? "\n" : "\r\n";
+std::string_view DominantEnding(const Place& place) {
+    if (place.nCr > place.nCrLf && place.nCr > place.nLf) return "\r";
+    return place.nLf > place.nCrLf ? "\n" : "\r\n";
+}
+
+// The value as stored: a value in quotes of its own gets one more pair, since a reader takes one off.
+std::string StoredValue(std::string_view value) {
+    const std::string_view trimmed = Trim(value);
+    if (IsQuoted(trimmed)) return "\"" + std::string(trimmed) + "\"";
+    return std::string(value);
 }
 
 bool HasAny(std::string_view s, std::string_view chars) { return s.find_first_of(chars) != npos; }
@@ -133,13 +152,34 @@ constexpr std::string_view kLineBreaksAndZero{"\r\n\0", 3};
 
 CIniDocument::CIniDocument(std::string_view text) : m_text(text) {}
 
+bool CIniDocument::SameName(std::string_view a, std::string_view b) { return EqualNoCase(a, b); }
+
+std::optional<std::string_view> CIniDocument::FindValue(std::string_view section,
+                                                        std::string_view key) const {
+    section = Trim(section);
+    key = Trim(key);
+    const std::string_view text = m_text;
+    bool bInSection = false;
+    bool bSeen = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Line line = LineAt(text, pos);
+        pos = line.end;
+        const Parsed parsed = ParseLine(text, line);
+        if (parsed.kind == Kind::Section) {
+            if (bInSection) return std::nullopt;
+            bInSection = !bSeen && EqualNoCase(parsed.name, section);
+            bSeen = bSeen || bInSection;
+        } else if (bInSection && parsed.kind == Kind::Key && EqualNoCase(parsed.name, key)) {
+            return parsed.value;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string CIniDocument::ReadValue(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::size_t nBufferSize) const {
     if (nBufferSize == 0) return {};
-    const std::vector<Line> lines = SplitLines(m_text);
-    const Location loc = Locate(m_text, lines, Trim(section), Trim(key));
-    std::string_view result = defaultValue;
-    if (loc.key != npos) result = ParseLine(m_text, lines[loc.key]).value;
+    const std::string_view result = FindValue(section, key).value_or(defaultValue);
     return std::string(result.substr(0, nBufferSize - 1));
 }
 
@@ -155,57 +195,44 @@ bool CIniDocument::WriteValue(std::string_view section, std::string_view key, st
     }
     if (HasAny(value, kLineBreaksAndZero)) return false;
 
-    const std::vector<Line> lines = SplitLines(m_text);
-    const Location loc = Locate(m_text, lines, section, key);
-    const std::string_view eol = DominantEnding(lines);
+    const Place place = Locate(m_text, section, key);
+    const std::string_view eol = DominantEnding(place);
+    const std::string stored = StoredValue(value);
 
-    if (loc.key != npos) {
+    if (place.bKey) {
         // Keep the key as the file spells it and the line's own ending.
-        const Line& line = lines[loc.key];
+        const Line& line = place.key;
         std::string replacement(ParseLine(m_text, line).name);
         replacement += '=';
-        replacement += value;
+        replacement += stored;
         m_text.replace(line.begin, line.contentEnd - line.begin, replacement);
         return true;
     }
 
     std::string keyLine(key);
     keyLine += '=';
-    keyLine += value;
+    keyLine += stored;
+    keyLine += eol;
 
-    if (loc.header != npos) {
-        // After the section's last non-blank line, so blank lines separating it from the next
-        // section stay after it.
-        std::size_t last = loc.header;
-        for (std::size_t i = loc.sectionEnd; i > loc.header + 1; --i) {
-            if (!IsBlankLine(m_text, lines[i - 1])) {
-                last = i - 1;
-                break;
-            }
-        }
-        const Line& after = lines[last];
-        std::string insertion;
-        // A last line without an ending needs one before anything can follow it.
-        if (after.end == after.contentEnd) insertion += eol;
-        insertion += keyLine;
-        if (after.end != after.contentEnd) insertion += eol;
-        m_text.insert(after.end, insertion);
+    if (place.bSection) {
+        // After the section's last line that is not blank, so blank lines separating it from the next
+        // section stay after it. A last line of the text without an ending gets one first.
+        const Line& after = place.lastFilled;
+        m_text.insert(after.end, after.HasEnding() ? keyLine : std::string(eol) + keyLine);
         return true;
     }
 
     // A new section at the end, set off by one blank line unless the text already ends with one.
     std::string appended;
-    if (!lines.empty()) {
-        const Line& lastLine = lines.back();
-        if (lastLine.end == lastLine.contentEnd) appended += eol;
-        if (!IsBlankLine(m_text, lastLine)) appended += eol;
+    if (place.bAnyLine) {
+        if (!place.last.HasEnding()) appended += eol;
+        if (!IsBlankLine(m_text, place.last)) appended += eol;
     }
     appended += '[';
     appended += section;
     appended += ']';
     appended += eol;
     appended += keyLine;
-    appended += eol;
     m_text += appended;
     return true;
 }

@@ -1,9 +1,11 @@
 #include "labels/LabelSettings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "shell/LangIndex.h"
 #include "shell/ShellState.h"
@@ -29,7 +31,22 @@ SettingsLocation LocateSettings(const Platform& platform, ModuleHandle hInstance
     return where;
 }
 
-void LabelKey(int i, char (&szKey)[16]) { std::snprintf(szKey, sizeof(szKey), "DrawText%d", i); }
+// The keys of one section: "DrawText0" to "DrawText19", then "TextFont".
+struct LabelKeys {
+    char szLabel[kLabelCount][16] = {};
+    const char* apszKeys[kLabelCount + 1] = {};
+
+    LabelKeys() {
+        for (int i = 0; i < kLabelCount; ++i) {
+            std::snprintf(szLabel[i], sizeof(szLabel[i]), "DrawText%d", i);
+            apszKeys[i] = szLabel[i];
+        }
+        apszKeys[kLabelCount] = kTextFontKey;
+    }
+};
+
+// The label buffers and the font's value buffer are read alike; one batch reads both.
+static_assert(kLabelChars == kPathChars);
 
 // Reads one optionally signed decimal number, blanks before it allowed, up to the next comma.
 bool ReadNumber(const char*& p, long& value) {
@@ -97,35 +114,39 @@ bool ParseTextFont(const char* pszValue, LogFont& lf) {
 
 void LoadLabels(const Platform& platform, ModuleHandle hInstance, CLabelTable& table) {
     const SettingsLocation where = LocateSettings(platform, hInstance);
-    const char* pszFile = where.bValid ? where.szPath : "";
-    for (int i = 0; i < kLabelCount; ++i) {
-        char szKey[16];
-        LabelKey(i, szKey);
-        if (where.bValid) {
-            platform.profile.ReadValue(where.pszSection, szKey, "", table.szText[i], kLabelChars, pszFile);
-        } else {
-            table.szText[i][0] = '\0';
-        }
+    if (!where.bValid) {
+        for (char(&szText)[kLabelChars] : table.szText) szText[0] = '\0';
+        return;
     }
-    if (!where.bValid) return;
+    // One look at the file for the twenty labels and the font.
+    const LabelKeys keys;
+    std::vector<std::string> values;
+    platform.profile.ReadValues(where.pszSection, keys.apszKeys, "", kLabelChars, values, where.szPath);
+    for (int i = 0; i < kLabelCount; ++i) {
+        const std::string& value = values[static_cast<std::size_t>(i)];
+        const std::size_t n = std::min(value.size(), static_cast<std::size_t>(kLabelChars - 1));
+        std::memcpy(table.szText[i], value.data(), n);
+        table.szText[i][n] = '\0';
+    }
 
-    char szFont[kPathChars] = {};
-    platform.profile.ReadValue(where.pszSection, kTextFontKey, "", szFont, kPathChars, pszFile);
+    const std::string& font = values[kLabelCount];
     LogFont lf{};
-    if (szFont[0] == '\0' || !ParseTextFont(szFont, lf)) return;
+    if (font.empty() || !ParseTextFont(font.c_str(), lf)) return;
     table.hFont = platform.text.CreateFontFromLogFont(lf);
 }
 
 void SaveLabels(const Platform& platform, ModuleHandle hInstance, const CLabelTable& table) {
     const SettingsLocation where = LocateSettings(platform, hInstance);
     if (!where.bValid) return;
-    for (int i = 0; i < kLabelCount; ++i) {
-        char szKey[16];
-        LabelKey(i, szKey);
-        platform.profile.WriteValue(where.pszSection, szKey, table.szText[i], where.szPath);
-    }
+    // The labels and the font go into the file together: a save is all of them or none.
+    const LabelKeys keys;
+    std::vector<ProfileEntry> entries;
+    for (int i = 0; i < kLabelCount; ++i) entries.push_back({keys.apszKeys[i], table.szText[i]});
     LogFont lf{};
+    std::string font;
     if (table.hFont != nullptr && platform.text.ReadLogFont(table.hFont, lf)) {
-        platform.profile.WriteValue(where.pszSection, kTextFontKey, FormatTextFont(lf).c_str(), where.szPath);
+        font = FormatTextFont(lf);
+        entries.push_back({kTextFontKey, font.c_str()});
     }
+    platform.profile.WriteValues(where.pszSection, entries, kLabelChars, where.szPath);
 }

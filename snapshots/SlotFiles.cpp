@@ -24,7 +24,7 @@ int WriteSlotFile(IFileService& files, const gfx::Surface& picture, const char* 
     const std::vector<std::uint8_t> image = CreateBmpImage(picture, kBiRgb, 0, nullptr, &dwSize);
     if (image.empty() || pszPath == nullptr || pszPath[0] == '\0') return 0;
     // The whole image replaces the file in one step, so a full disk or a lost write never leaves a
-    // half-new, half-old picture behind.
+    // half-new, half-old picture behind. A slot file made read-only is written all the same.
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), dwSize);
-    return files.ReplaceWholeFile(pszPath, bytes) ? 1 : 0;
+    return files.ReplaceWholeFile(pszPath, bytes, ReadOnlyRule::MakeWritable) ? 1 : 0;
 }

@@ -14,5 +14,6 @@ inline constexpr std::int32_t kSlotCount = 10;  // DocBmp0.bmp to DocBmp9.bmp
 bool SlotFileName(const char* pszDir, char chSeparator, std::int32_t nSlot, char* pszPath, std::size_t nSize);
 
 // Writes the picture as a 32-bit BMP file over the slot file at pszPath, whole or not at all: a failed
-// write leaves the old picture as it was. 1 when the file holds the new picture, else 0.
+// write leaves the old picture as it was. A read-only slot file is made writable and replaced. 1 when
+// the file holds the new picture, else 0.
 int WriteSlotFile(IFileService& files, const gfx::Surface& picture, const char* pszPath);

@@ -63,6 +63,21 @@ TEST(IniRead, FindsValuesByThePrivateProfileRules) {
         {"long default cut to the buffer", "", "s", "k", longValue, kBuffer, longValue.substr(0, 259)},
         {"one-character buffer holds only the zero", "[s]\nk=v\n", "s", "k", "", 1, ""},
         {"no buffer", "[s]\nk=v\n", "s", "k", "dflt", 0, ""},
+        // A lone CR ends a line, as it does for the Windows reader: files from old tools and other systems.
+        {"lone CR line endings", "[s]\rk=v\r[t]\rx=1\r", "t", "x", "", kBuffer, "1"},
+        {"lone CR ends a value", "[s]\r\nk=a\rb=2\r\n", "s", "k", "", kBuffer, "a"},
+        {"key after a lone CR", "[s]\r\nk=a\rb=2\r\n", "s", "b", "", kBuffer, "2"},
+        {"CR CR LF is two line ends", "[s]\r\r\nk=v\r\r\n", "s", "k", "", kBuffer, "v"},
+        // One pair of the same quotes around a value is not part of it.
+        {"double quotes", "[s]\nk=\"v w\"\n", "s", "k", "", kBuffer, "v w"},
+        {"single quotes", "[s]\nk='v w'\n", "s", "k", "", kBuffer, "v w"},
+        {"quoted blanks", "[s]\nk= \" \" \n", "s", "k", "", kBuffer, " "},
+        {"two quotes are an empty value", "[s]\nk=\"\"\n", "s", "k", "dflt", kBuffer, ""},
+        {"only one pair goes", "[s]\nk=\"\"v\"\"\n", "s", "k", "", kBuffer, "\"v\""},
+        {"quotes inside stay", "[s]\nk=\"a\"b\"\n", "s", "k", "", kBuffer, "a\"b"},
+        {"different quotes stay", "[s]\nk=\"v'\n", "s", "k", "", kBuffer, "\"v'"},
+        {"a lone quote stays", "[s]\nk=\"\n", "s", "k", "", kBuffer, "\""},
+        {"quote at one end stays", "[s]\nk=v\"\n", "s", "k", "", kBuffer, "v\""},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +113,8 @@ TEST(IniWrite, ChangesOnlyTheLineItMust) {
          "[A]\r\nx=1\r\n; note\r\njunk\r\nk=v\r\n\r\n \r\n[B]\r\ny=2\r\n"},
         {"new key in an empty section", "[A]\n\n[B]\n", "A", "k", "v", "[A]\nk=v\n\n[B]\n"},
         {"new key in the last section", "[A]\nx=1\n", "A", "k", "", "[A]\nx=1\nk=\n"},
-        {"new key after a last line without ending", "[A]\r\nx=1", "A", "k", "v", "[A]\r\nx=1\r\nk=v"},
+        {"new key after a last line without ending ends its own line", "[A]\r\nx=1", "A", "k", "v",
+         "[A]\r\nx=1\r\nk=v\r\n"},
         {"new key before a blank last line without ending", "[A]\nx=1\n\t", "A", "k", "v",
          "[A]\nx=1\nk=v\n\t"},
         {"new key in the first duplicate section", "[A]\nx=1\n[a]\n", "A", "k", "v", "[A]\nx=1\nk=v\n[a]\n"},
@@ -113,6 +129,13 @@ TEST(IniWrite, ChangesOnlyTheLineItMust) {
         {"tie of endings gives CRLF", "[A]\r\nx=1\n", "A", "k", "v", "[A]\r\nx=1\nk=v\r\n"},
         {"names are written trimmed", "", " A\t", "\tk ", "v", "[A]\r\nk=v\r\n"},
         {"'=', ']' and ';' in a value are plain text", "[A]\n", "A", "k", "a=b];c", "[A]\nk=a=b];c\n"},
+        // A key goes into the section the Windows reader sees it in, with the file's own line ending.
+        {"new key in a file of lone CRs", "[A]\rx=1\r[B]\ry=2\r", "A", "k", "v", "[A]\rx=1\rk=v\r[B]\ry=2\r"},
+        {"replace in a file of lone CRs", "[A]\rx=1\r[B]\ry=2\r", "B", "y", "3", "[A]\rx=1\r[B]\ry=3\r"},
+        // A value in a pair of quotes gets one more pair, which the reader takes off again.
+        {"quoted value", "[A]\n", "A", "k", "\"v\"", "[A]\nk=\"\"v\"\"\n"},
+        {"value in single quotes", "[A]\n", "A", "k", "'v'", "[A]\nk=\"'v'\"\n"},
+        {"value with a quote at one end", "[A]\n", "A", "k", "\"v", "[A]\nk=\"v\n"},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/fakes/FakePlatform.h"
 
@@ -13,6 +14,13 @@ namespace {
 constexpr const char* kIni = "C:\\Program Files\\VokRM\\LqRemote.ini";
 
 std::string Key(int i) { return "DrawText" + std::to_string(i); }
+
+// " DrawText0 DrawText1 ... DrawText19", as the fake profile logs a batch of the labels.
+std::string KeyList() {
+    std::string list;
+    for (int i = 0; i < kLabelCount; ++i) list += " " + Key(i);
+    return list;
+}
 
 void ExpectSameFont(const LogFont& actual, const LogFont& expected) {
     EXPECT_EQ(actual.lfHeight, expected.lfHeight);
@@ -182,8 +190,9 @@ TEST_F(LabelFile, LoadsTheTwentyLabelsOfTheLanguageSection) {
     for (int i = 0; i < kLabelCount; ++i) {
         EXPECT_EQ(Label(i), i == 7 ? "" : "label " + std::to_string(i)) << i;
     }
-    EXPECT_EQ(fp.LogMatching("ReadValue Info3 DrawText").size(), 20u);
-    EXPECT_FALSE(fp.LogHas("ReadValue Info3 DrawText20"));
+    // One look at the file, for the twenty labels and the font; no key of an index 20 or more.
+    EXPECT_EQ(fp.LogMatching("ReadValue"),
+              std::vector<std::string>{"ReadValues Info3" + KeyList() + " TextFont"});
     for (const ProfileRead& read : fp.profile.reads) EXPECT_EQ(read.file, kIni) << read.key;
     EXPECT_FALSE(fp.LogHas("WriteValue"));  // loading never touches the file
 }
@@ -272,9 +281,8 @@ TEST_F(LabelFile, SaveWritesEveryLabelIntoTheLanguageSectionOnly) {
     EXPECT_EQ(fp.profile.Get(kIni, "Info3", "Tip"), "my remote");
     // Without a font the earlier choice stays in the file.
     EXPECT_EQ(fp.profile.Get(kIni, "Info3", "TextFont"), kBoldTimesValue);
-    EXPECT_FALSE(fp.LogHas("WriteValue Info3 TextFont"));
-    EXPECT_FALSE(fp.LogHas("WriteValue Info3 Tip"));
-    EXPECT_EQ(fp.LogMatching("WriteValue Info3 DrawText").size(), 20u);
+    // One batch: the twenty labels, neither the font nor the tip.
+    EXPECT_EQ(fp.LogMatching("WriteValue"), std::vector<std::string>{"WriteValues Info3" + KeyList()});
 }
 
 TEST_F(LabelFile, SavedFontLoadsBackTheSame) {

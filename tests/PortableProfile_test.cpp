@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "labels/IniDocument.h"
 #include "labels/LabelSettings.h"
 #include "tests/fakes/FakePlatform.h"
 
@@ -68,6 +69,90 @@ TEST(PortableProfile, AValueCannotAddLinesToTheFile) {
     EXPECT_FALSE(f.profile.WriteValue("Info3", "DrawText0", nullptr, kFile));
     EXPECT_EQ(f.fp.files.files[kFile], "[Info3]\r\nTip=Hi\r\n");
     EXPECT_EQ(f.Read("Info3", "Tip"), "Hi");
+}
+
+// The label functions over the portable profile and the fake platform's files.
+struct LabelsOverFiles {
+    FakePlatform fp;
+    CPortableProfile portable{fp.files};
+    const Platform p{fp.process, fp.window, fp.screen, fp.input, fp.tray,
+                     fp.dialogs, portable,  fp.text,   fp.files, fp.images};
+};
+
+// One load looks at the file once, and one save replaces it once: a save cut short can never leave
+// some labels new and others old.
+TEST(PortableProfile, ALoadReadsTheFileOnceAndASaveReplacesItOnce) {
+    LabelsOverFiles f;
+    f.fp.files.files[kFile] =
+        "[Info3]\r\nDrawText3=three\r\nTextFont=0,2,0,-16,0,0,3,18,1,0,0,700,0,Arial\r\n";
+    CLabelTable table;
+    LoadLabels(f.p, nullptr, table);
+    EXPECT_EQ(f.fp.LogMatching("ReadWholeFile").size(), 1u);
+    EXPECT_STREQ(table.szText[3], "three");
+    ASSERT_NE(table.hFont, nullptr);
+
+    f.fp.ClearLog();
+    std::strcpy(table.szText[0], "zero");
+    SaveLabels(f.p, nullptr, table);
+    EXPECT_EQ(f.fp.files.nReplaces, 1);
+    EXPECT_EQ(f.fp.LogMatching("ReadWholeFile").size(), 1u);
+    const CIniDocument saved(f.fp.files.files[kFile]);
+    EXPECT_EQ(saved.ReadValue("Info3", "DrawText0", "", 260), "zero");
+    EXPECT_EQ(saved.ReadValue("Info3", "DrawText3", "", 260), "three");
+    EXPECT_EQ(saved.ReadValue("Info3", "DrawText19", "dflt", 260), "");
+}
+
+// A value that already reads as the one written keeps its bytes, however the file spells it; a save
+// that changes no value leaves the file alone. Anything refused leaves all of the batch unwritten.
+TEST(PortableProfile, ASaveWritesOnlyWhatChangedAndAllOrNothing) {
+    ProfileFixture f;
+    const std::string file = "[Info3]\r\n  DrawText0 =  'Hello'  \r\nDrawText1=Two\r\n";
+    f.fp.files.files[kFile] = file;
+    const ProfileEntry same[] = {{"DrawText0", "Hello"}, {"drawtext1", "Two"}};
+    EXPECT_TRUE(f.profile.WriteValues("Info3", same, 260, kFile));
+    EXPECT_EQ(f.fp.files.nReplaces, 0);
+    EXPECT_EQ(f.fp.files.files[kFile], file);
+
+    const ProfileEntry changed[] = {{"DrawText0", "Hello"}, {"DrawText1", "2"}, {"DrawText2", ""}};
+    EXPECT_TRUE(f.profile.WriteValues("Info3", changed, 260, kFile));
+    EXPECT_EQ(f.fp.files.nReplaces, 1);
+    EXPECT_EQ(f.fp.files.files[kFile],
+              "[Info3]\r\n  DrawText0 =  'Hello'  \r\nDrawText1=2\r\nDrawText2=\r\n");
+
+    const std::string before = f.fp.files.files[kFile];
+    const ProfileEntry refused[] = {{"DrawText0", "new"}, {"DrawText1", "x\r\nTip= "}};
+    EXPECT_FALSE(f.profile.WriteValues("Info3", refused, 260, kFile));
+    EXPECT_EQ(f.fp.files.files[kFile], before);
+}
+
+// A settings file made read-only is not replaced, as the Windows program's own writes fail on one.
+TEST(PortableProfile, AReadOnlyFileIsKept) {
+    ProfileFixture f;
+    f.fp.files.files[kFile] = "[Info3]\r\nDrawText0=Old\r\n";
+    f.fp.files.readOnly.insert(kFile);
+    EXPECT_FALSE(f.profile.WriteValue("Info3", "DrawText0", "New", kFile));
+    EXPECT_EQ(f.fp.files.files[kFile], "[Info3]\r\nDrawText0=Old\r\n");
+    EXPECT_EQ(f.Read("Info3", "DrawText0"), "Old");
+}
+
+// Twenty labels in four sections take some 25 KB; a file past 1 MiB is no settings file, and reading
+// it whole (or a link to an endless device) would only cost time and memory.
+TEST(PortableProfile, AFileFarTooLargeIsNeitherReadNorOverwritten) {
+    LabelsOverFiles f;
+    const std::string huge = "[Info3]\r\nDrawText0=Keep\r\n; " + std::string(1u << 20, 'x') + "\r\n";
+    f.fp.files.files[kFile] = huge;
+    CLabelTable table;
+    LoadLabels(f.p, nullptr, table);
+    EXPECT_STREQ(table.szText[0], "");
+    std::strcpy(table.szText[0], "Lost?");
+    SaveLabels(f.p, nullptr, table);
+    EXPECT_EQ(f.fp.files.nReplaces, 0);
+    EXPECT_TRUE(f.fp.files.files[kFile] == huge) << "the file was changed";
+
+    // Just within the bound, the same file serves.
+    f.fp.files.files[kFile] = huge.substr(0, 1u << 20);
+    LoadLabels(f.p, nullptr, table);
+    EXPECT_STREQ(table.szText[0], "Keep");
 }
 
 TEST(PortableProfile, LabelsAndTheirFontSurviveASaveAndALoad) {

@@ -76,6 +76,16 @@ TEST(WriteSlotFile, WritesA32BitPictureWholeEvenOverALongerFile) {
     EXPECT_EQ(Le32(file, 54 + 4 * 5 * 2), f.pixels[0]);
 }
 
+// A slot file made read-only is made writable and written over.
+TEST(WriteSlotFile, AReadOnlySlotIsWrittenAllTheSame) {
+    PictureFixture f;
+    f.fp.files.files[f.pszPath] = "old picture";
+    f.fp.files.readOnly.insert(f.pszPath);
+    EXPECT_EQ(WriteSlotFile(f.fp.files, f.picture, f.pszPath), 1);
+    EXPECT_EQ(f.fp.files.files[f.pszPath].substr(0, 2), "BM");
+    EXPECT_EQ(f.fp.files.readOnly.count(f.pszPath), 0u);
+}
+
 TEST(WriteSlotFile, AFailedWriteKeepsTheOldPicture) {
     PictureFixture f;
     f.fp.files.files[f.pszPath] = "old picture";

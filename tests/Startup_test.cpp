@@ -241,7 +241,7 @@ TEST(Startup, ConnectsAtStartInOrderThenLoadsTheLabels) {
          {"CreateInstanceMutex VOK_RM_2002_01_21", "QueryVersion", "QueryModuleFileName",
           "LoadStringResource 103", "LoadStringResource 109", "RegisterWindowClass VOKRM", "CreateMainWindow",
           "ShowMainWindow SW_HIDE", "ReadValue Info3 Tip", "RegisterArrival", "Open", "EnablePosting 0x465",
-          "NotifyIcon NIM_ADD", "ReadValue Info3 DrawText0", "LoadAcceleratorTable 109", "RunMessageLoop"}) {
+          "NotifyIcon NIM_ADD", "ReadValues Info3 DrawText0", "LoadAcceleratorTable 109", "RunMessageLoop"}) {
         const int n = f.fp.IndexOfAfter(pszStep, nLast);
         EXPECT_GT(n, nLast) << pszStep;
         nLast = n;
@@ -256,7 +256,7 @@ TEST(Startup, WithoutTheRemoteRunsInvisiblyAndConnectsOnArrival) {
     EXPECT_FALSE(f.fp.LogHas("EnablePosting"));
     EXPECT_FALSE(f.fp.LogHas("NotifyIcon"));
     EXPECT_FALSE(f.fp.window.bVisible);
-    EXPECT_TRUE(f.fp.LogHas("ReadValue Info3 DrawText19"));  // labels load all the same
+    EXPECT_TRUE(f.fp.LogHas("ReadValues Info3 DrawText0"));  // labels load all the same
 
     f.link.openResults = {2};
     f.Send(WM_DEVICECHANGE, DBT_DEVICEARRIVAL);

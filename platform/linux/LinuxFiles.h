@@ -30,14 +30,21 @@ bool EnsurePrivateDirectory(const std::string& path, int& nError);
 bool UserRuntimeDirectory(const EnvironmentReader& env, std::string& dir, int& nError,
                           const std::string& fallbackRoot = "/tmp");
 
+// A plain file's whole contents, opened without waiting (O_NONBLOCK, then a look at what was opened): a
+// FIFO, a device or a file of more than nMaxBytes is Failed. The file service's reads, and the pictures'.
+FileReadResult ReadRegularFile(const char* pszPath, std::string& bytes, std::size_t nMaxBytes);
+
 class CLinuxFileService : public IFileService {
    public:
     explicit CLinuxFileService(EnvironmentReader env = ProcessEnvironment, FileWriter writer = WriteAllBytes);
 
-    FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes) override;
-    // The new file keeps the old one's permission bits with owner write added (a read-only file becomes
-    // writable, as on Windows); a new file gets the usual 0666 less the umask.
-    bool ReplaceWholeFile(const char* pszPath, std::string_view bytes) override;
+    FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes, std::size_t nMaxBytes) override;
+    // Read-only means no write permission for the owner. The new file keeps the old one's permission
+    // bits, read and write for the owner added; a new file gets the usual 0666 less the umask. A link is
+    // followed: the file it names is replaced, beside which the temporary goes, and the link stays. The
+    // temporaries are "<file>.vokrm-<pid>-XXXXXX"; those that a process killed half-way left in the
+    // directory are removed on the way.
+    bool ReplaceWholeFile(const char* pszPath, std::string_view bytes, ReadOnlyRule rule) override;
     bool CanWriteInDirectory(const char* pszDir) override;
     // $XDG_CONFIG_HOME/vokrm when XDG_CONFIG_HOME is absolute, else $HOME/.config/vokrm (HOME absolute);
     // missing directories on the way are made 0700.

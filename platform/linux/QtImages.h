@@ -1,6 +1,7 @@
 #pragma once
-// The image service over Qt. Pictures are read with Qt's BMP reader alone, so a file is never taken for
-// another format because of its name or its first bytes, and are copied into a heap LinuxSurface
+// The image service over Qt. A picture file is read as the file service reads (a plain file only, its
+// opening never waiting), then decoded from memory with Qt's BMP reader alone, so a file is never taken
+// for another format because of its name or its first bytes; pictures are copied into a heap LinuxSurface
 // (LinuxSurface.h) as 0x00RRGGBB pixels, top row first. A file whose header promises more pixel data
 // than the file holds is refused rather than shown with rows of nothing. The built-in pictures come
 // from the program's Qt resource (shell/resources/vokrm.qrc).

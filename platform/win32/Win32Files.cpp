@@ -54,7 +54,8 @@ std::string DirectoryOfPath(const std::string& path) {
 
 CWin32FileService::CWin32FileService(Win32FileWriter writer) : m_writer(std::move(writer)) {}
 
-FileReadResult CWin32FileService::ReadWholeFile(const char* pszPath, std::string& bytes) {
+FileReadResult CWin32FileService::ReadWholeFile(const char* pszPath, std::string& bytes,
+                                                std::size_t nMaxBytes) {
     bytes.clear();
     if (pszPath == nullptr || *pszPath == '\0') return FileReadResult::Failed;
     HANDLE hFile = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -64,12 +65,16 @@ FileReadResult CWin32FileService::ReadWholeFile(const char* pszPath, std::string
         const bool bMissing = dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND;
         return bMissing ? FileReadResult::Missing : FileReadResult::Failed;
     }
+    // Only a file on a disk, and no larger than asked for (a pipe or a device has no end to read to).
+    LARGE_INTEGER size{};
+    bool bOk = GetFileType(hFile) == FILE_TYPE_DISK && GetFileSizeEx(hFile, &size) && size.QuadPart >= 0 &&
+               static_cast<unsigned long long>(size.QuadPart) <= nMaxBytes;
     std::string contents;
     std::vector<char> chunk(kReadChunk);
-    bool bOk = true;
-    for (;;) {
+    while (bOk) {
         DWORD nRead = 0;
-        if (!ReadFile(hFile, chunk.data(), kReadChunk, &nRead, nullptr)) {
+        if (!ReadFile(hFile, chunk.data(), kReadChunk, &nRead, nullptr) ||
+            nRead > nMaxBytes - contents.size()) {
             bOk = false;
             break;
         }
@@ -93,19 +98,24 @@ bool CWin32FileService::WriteTemporaryFile(const std::string& tempPath, std::str
     return bOk;
 }
 
-bool CWin32FileService::ReplaceWholeFile(const char* pszPath, std::string_view bytes) {
+bool CWin32FileService::ReplaceWholeFile(const char* pszPath, std::string_view bytes, ReadOnlyRule rule) {
     if (pszPath == nullptr || *pszPath == '\0') return false;
     const std::string path = pszPath;
     const DWORD dwOldAttributes = GetFileAttributesA(pszPath);
     // A directory is never replaced.
     if (IsDirectoryAttributes(dwOldAttributes)) return false;
+    if (dwOldAttributes != INVALID_FILE_ATTRIBUTES && (dwOldAttributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        rule == ReadOnlyRule::Refuse) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
 
     const std::string tempPath = CreateTemporaryFile(DirectoryOfPath(path));
     if (tempPath.empty()) return false;
     bool bOk = WriteTemporaryFile(tempPath, bytes);
     if (bOk && dwOldAttributes != INVALID_FILE_ATTRIBUTES) {
-        // A read-only file cannot be replaced; it is made writable only now, when the new contents are
-        // whole, so a failure before leaves the old file exactly as it was.
+        // A read-only file cannot be replaced; where the rule allows it, it is made writable only now,
+        // when the new contents are whole, so a failure before leaves the old file exactly as it was.
         const DWORD dwKept = dwOldAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
         const DWORD dwNew = dwKept != 0 ? dwKept : FILE_ATTRIBUTE_NORMAL;
         if ((dwOldAttributes & FILE_ATTRIBUTE_READONLY) != 0) SetFileAttributesA(pszPath, dwNew);

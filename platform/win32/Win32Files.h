@@ -21,10 +21,11 @@ class CWin32FileService : public IFileService {
    public:
     explicit CWin32FileService(Win32FileWriter writer = WriteAllBytesToFile);
 
-    FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes) override;
+    // A file on a disk only (GetFileType), of at most nMaxBytes (GetFileSizeEx).
+    FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes, std::size_t nMaxBytes) override;
     // The bytes go to a temporary file beside the old one, which MoveFileExA then puts in its place. The
     // old file's attributes are kept, read-only excepted (GetFileAttributesA, SetFileAttributesA).
-    bool ReplaceWholeFile(const char* pszPath, std::string_view bytes) override;
+    bool ReplaceWholeFile(const char* pszPath, std::string_view bytes, ReadOnlyRule rule) override;
     // Whether a file can be created there (one is created and deleted again).
     bool CanWriteInDirectory(const char* pszDir) override;
     // %APPDATA%\VokRM, as SHGetFolderPathA names the user's application data folder.

@@ -748,6 +748,36 @@ bool FakeProfile::WriteValue(const char* pszSection, const char* pszKey, const c
     return true;
 }
 
+void FakeProfile::ReadValues(const char* pszSection, std::span<const char* const> keys,
+                             const char* pszDefault, std::uint32_t nSize, std::vector<std::string>& values,
+                             const char* pszFile) {
+    std::string entry = "ReadValues " + Str(pszSection);
+    for (const char* pszKey : keys) entry += " " + Str(pszKey);
+    calls.Add(entry);
+    const std::string strDefault = pszDefault != nullptr ? pszDefault : "";
+    values.clear();
+    for (const char* pszKey : keys) {
+        std::optional<std::string> value;
+        if (pszSection != nullptr && pszKey != nullptr) value = Get(Str(pszFile), pszSection, pszKey);
+        const std::string text = value.value_or(strDefault);
+        values.push_back(text.substr(0, nSize > 0 ? nSize - 1 : 0));
+        reads.push_back(ProfileRead{Str(pszSection), Str(pszKey), Str(pszFile), strDefault, values.back()});
+    }
+}
+
+bool FakeProfile::WriteValues(const char* pszSection, std::span<const ProfileEntry> entries,
+                              std::uint32_t /*nReadSize*/, const char* pszFile) {
+    std::string entry = "WriteValues " + Str(pszSection);
+    for (const ProfileEntry& e : entries) entry += " " + Str(e.pszKey);
+    calls.Add(entry);
+    if (bFailWrites || pszSection == nullptr) return false;
+    for (const ProfileEntry& e : entries) {
+        if (e.pszKey == nullptr || e.pszValue == nullptr) return false;
+    }
+    for (const ProfileEntry& e : entries) files[Str(pszFile)][pszSection][e.pszKey] = e.pszValue;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // FakeText
 

@@ -24,9 +24,12 @@
 //            "LoadMenuResource <id>"  "SubMenu <pos>"  "TrackPopupMenu <x>,<y>"  "DestroyMenuHandle"
 //   dialogs  "RunModalDialog <template id>"
 //   profile  "ReadValue <section> <key>"  "WriteValue <section> <key> <value>" (a null key or value
-//            is written as "(null)")
+//            is written as "(null)")  "ReadValues <section> <key> <key>..."
+//            "WriteValues <section> <key> <key>..." (one entry per batch)
 //   text     "CreateFontFromLogFont <face> <height>"  "ReadLogFont"  "DeleteFontHandle"  "DrawTextInto <text>"
-//   files    "ReadWholeFile <path>"  "ReplaceWholeFile <path>"  "CanWriteInDirectory <dir>"  "UserDataDirectory"
+//   files    "ReadWholeFile <path>"  "ReplaceWholeFile <path>" (a read-only file is refused)
+//            "ReplaceWholeFile(writable) <path>" (a read-only file is made writable)
+//            "CanWriteInDirectory <dir>"  "UserDataDirectory"
 //   images   "LoadImageFile <path>"  "LoadImageResource <id>"
 //   link     (FakeDeviceLink.h) "RegisterArrival"  "Open"  "Close"  "EnablePosting 0x<msg>"
 //            "DisablePosting"  "IsRemoteNotice"
@@ -422,6 +425,12 @@ class FakeProfile : public IProfileService {
     // A null value deletes the key, a null key the whole section, as the private-profile rules have it.
     bool WriteValue(const char* pszSection, const char* pszKey, const char* pszValue,
                     const char* pszFile) override;
+    // Each key read is recorded in `reads` as ReadValue records it.
+    void ReadValues(const char* pszSection, std::span<const char* const> keys, const char* pszDefault,
+                    std::uint32_t nSize, std::vector<std::string>& values, const char* pszFile) override;
+    // All entries or, with bFailWrites, none.
+    bool WriteValues(const char* pszSection, std::span<const ProfileEntry> entries, std::uint32_t nReadSize,
+                     const char* pszFile) override;
 
    private:
     FakeCallLog& calls;
@@ -484,13 +493,15 @@ class FakeFiles : public IFileService {
 
     std::map<std::string, std::string> files;
     std::set<std::string> unreadable;    // paths whose read fails although the file exists
+    std::set<std::string> readOnly;      // read-only files: kept or made writable, as the rule says
     bool bFailReplace = false;           // every replace fails (a full disk, a read-only directory)
     int nReplaces = 0;                   // successful replaces
     std::set<std::string> readOnlyDirs;  // directories files cannot be written in; all others can
     std::string userDataDir = "C:\\Users\\ann\\AppData\\Roaming\\VokRM";  // empty: there is none
 
-    FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes) override;
-    bool ReplaceWholeFile(const char* pszPath, std::string_view bytes) override;
+    // A file of more than nMaxBytes fails to read, as on the platforms.
+    FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes, std::size_t nMaxBytes) override;
+    bool ReplaceWholeFile(const char* pszPath, std::string_view bytes, ReadOnlyRule rule) override;
     bool CanWriteInDirectory(const char* pszDir) override;
     bool UserDataDirectory(std::string& dir) override;
 

@@ -127,8 +127,10 @@ class QuietText : public ITextService {
 
 class QuietFiles : public IFileService {
    public:
-    FileReadResult ReadWholeFile(const char*, std::string&) override { return FileReadResult::Missing; }
-    bool ReplaceWholeFile(const char*, std::string_view) override { return true; }
+    FileReadResult ReadWholeFile(const char*, std::string&, std::size_t) override {
+        return FileReadResult::Missing;
+    }
+    bool ReplaceWholeFile(const char*, std::string_view, ReadOnlyRule) override { return true; }
     bool CanWriteInDirectory(const char*) override { return true; }
     bool UserDataDirectory(std::string&) override { return false; }
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tests/FileTestHelpers.h"
+#include "tests/linux/FifoGuard.h"
 #include "tests/linux/ScratchDir.h"
 
 namespace {
@@ -39,6 +41,8 @@ mode_t ProcessUmask() {
 
 bool RunsAsRoot() { return geteuid() == 0; }
 
+constexpr std::size_t kAny = std::size_t{1} << 30;  // a bound no test file comes near
+
 }  // namespace
 
 TEST(LinuxFilesRead, TellsMissingFromFailed) {
@@ -49,19 +53,50 @@ TEST(LinuxFilesRead, TellsMissingFromFailed) {
     fs::create_directory(dir / "folder");
 
     std::string bytes = "stale";
-    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes), FileReadResult::Ok);
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes, kAny), FileReadResult::Ok);
     EXPECT_EQ(bytes, kBinaryBytes);
-    EXPECT_EQ(files.ReadWholeFile((dir / "empty.ini").c_str(), bytes), FileReadResult::Ok);
+    EXPECT_EQ(files.ReadWholeFile((dir / "empty.ini").c_str(), bytes, kAny), FileReadResult::Ok);
     EXPECT_EQ(bytes, "");
 
     bytes = "stale";
-    EXPECT_EQ(files.ReadWholeFile((dir / "absent.ini").c_str(), bytes), FileReadResult::Missing);
+    EXPECT_EQ(files.ReadWholeFile((dir / "absent.ini").c_str(), bytes, kAny), FileReadResult::Missing);
     EXPECT_EQ(bytes, "");
-    EXPECT_EQ(files.ReadWholeFile((dir / "absent/settings.ini").c_str(), bytes), FileReadResult::Missing);
-    EXPECT_EQ(files.ReadWholeFile((dir / "folder").c_str(), bytes), FileReadResult::Failed);
-    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini/x").c_str(), bytes), FileReadResult::Failed);
-    EXPECT_EQ(files.ReadWholeFile("", bytes), FileReadResult::Failed);
-    EXPECT_EQ(files.ReadWholeFile(nullptr, bytes), FileReadResult::Failed);
+    EXPECT_EQ(files.ReadWholeFile((dir / "absent/settings.ini").c_str(), bytes, kAny),
+              FileReadResult::Missing);
+    EXPECT_EQ(files.ReadWholeFile((dir / "folder").c_str(), bytes, kAny), FileReadResult::Failed);
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini/x").c_str(), bytes, kAny), FileReadResult::Failed);
+    EXPECT_EQ(files.ReadWholeFile("", bytes, kAny), FileReadResult::Failed);
+    EXPECT_EQ(files.ReadWholeFile(nullptr, bytes, kAny), FileReadResult::Failed);
+}
+
+// A FIFO under a file's name would keep an open for reading waiting for a writer, for ever.
+TEST(LinuxFilesRead, NeverWaitsOnAFifo) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    const std::string path = dir / "DocBmp1.bmp";
+    ASSERT_TRUE(MakeFifo(path));
+    FileReadResult result = FileReadResult::Ok;
+    std::string bytes = "stale";
+    EXPECT_TRUE(EndsWithoutWaitingOn(path, [&] { result = files.ReadWholeFile(path.c_str(), bytes, kAny); }));
+    EXPECT_EQ(result, FileReadResult::Failed);
+    EXPECT_EQ(bytes, "");
+    EXPECT_TRUE(EndsWithoutWaitingOn(
+        path, [&] { EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), "x", ReadOnlyRule::MakeWritable)); }));
+}
+
+// A file past the bound is not read at all, and neither is a device without end behind a link.
+TEST(LinuxFilesRead, StopsAtTheBound) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    WriteFile(dir / "settings.ini", std::string(1000, 's'));
+    fs::create_symlink("/dev/zero", dir / "zero.ini");
+    std::string bytes;
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes, 1000), FileReadResult::Ok);
+    EXPECT_EQ(bytes.size(), 1000u);
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes, 999), FileReadResult::Failed);
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(files.ReadWholeFile((dir / "zero.ini").c_str(), bytes, kAny), FileReadResult::Failed);
+    EXPECT_EQ(bytes, "");
 }
 
 TEST(LinuxFilesRead, ReadsMoreThanOneChunk) {
@@ -71,53 +106,122 @@ TEST(LinuxFilesRead, ReadsMoreThanOneChunk) {
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
     WriteFile(dir / "slot.bmp", big);
     std::string bytes;
-    ASSERT_EQ(files.ReadWholeFile((dir / "slot.bmp").c_str(), bytes), FileReadResult::Ok);
+    ASSERT_EQ(files.ReadWholeFile((dir / "slot.bmp").c_str(), bytes, kAny), FileReadResult::Ok);
     EXPECT_EQ(bytes, big);
 }
 
 TEST(LinuxFilesReplace, CreatesAMissingFileWithTheUsualPermissions) {
     ScratchDir dir("vokrm-files");
     CLinuxFileService files;
-    ASSERT_TRUE(files.ReplaceWholeFile((dir / "settings.ini").c_str(), kBinaryBytes));
+    ASSERT_TRUE(
+        files.ReplaceWholeFile((dir / "settings.ini").c_str(), kBinaryBytes, ReadOnlyRule::MakeWritable));
     EXPECT_EQ(ReadFile(dir / "settings.ini"), kBinaryBytes);
     EXPECT_EQ(ModeOf(dir / "settings.ini"), 0666u & ~ProcessUmask());
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"settings.ini"});
 }
 
-TEST(LinuxFilesReplace, KeepsPermissionsAndAddsOwnerWrite) {
+// The new file keeps the old one's permissions, and its owner may always read and write it: a file the
+// owner cannot read would never load back. A read-only file (no write permission for its owner; root
+// could write it anyway) is replaced only where the rule says so.
+TEST(LinuxFilesReplace, KeepsPermissionsAndTheReadOnlyRule) {
     struct Case {
         unsigned int uOldMode;
-        unsigned int uNewMode;
+        ReadOnlyRule rule;
+        unsigned int uNewMode;  // 0: refused, the old file stays
     };
     const Case cases[] = {
-        {0640, 0640},  // kept as they were
-        {0755, 0755},  // kept, execute bits too
-        {0444, 0644},  // read-only: made writable, as on Windows
-        {0400, 0600},  // read-only for the owner alone: stays the owner's alone
-        {0000, 0200},  // no access at all: the owner may write now, and that is all
+        {0640, ReadOnlyRule::Refuse, 0640},       {0755, ReadOnlyRule::Refuse, 0755},
+        {0200, ReadOnlyRule::Refuse, 0600},       {0444, ReadOnlyRule::Refuse, 0},
+        {0400, ReadOnlyRule::Refuse, 0},          {0000, ReadOnlyRule::Refuse, 0},
+        {0640, ReadOnlyRule::MakeWritable, 0640}, {0444, ReadOnlyRule::MakeWritable, 0644},
+        {0400, ReadOnlyRule::MakeWritable, 0600}, {0000, ReadOnlyRule::MakeWritable, 0600},
+        {0200, ReadOnlyRule::MakeWritable, 0600},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.uOldMode);
+        SCOPED_TRACE(std::to_string(c.uOldMode) +
+                     (c.rule == ReadOnlyRule::Refuse ? " refuse" : " make writable"));
         ScratchDir dir("vokrm-files");
         CLinuxFileService files;
         const std::string path = dir / "settings.ini";
-        WriteFile(path, "old contents, longer than the new ones\n");
+        const std::string old = "old contents, longer than the new ones\n";
+        WriteFile(path, old);
         ASSERT_EQ(chmod(path.c_str(), c.uOldMode), 0);
 
-        ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), "new\n"));
-        EXPECT_EQ(ModeOf(path), c.uNewMode);
+        EXPECT_EQ(files.ReplaceWholeFile(path.c_str(), "new\n", c.rule), c.uNewMode != 0);
+        EXPECT_EQ(ModeOf(path), c.uNewMode != 0 ? c.uNewMode : c.uOldMode);
         EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"settings.ini"});
-        // Read access is the test's own business here, where the mode itself gives none.
-        ASSERT_EQ(chmod(path.c_str(), c.uNewMode | S_IRUSR), 0);
-        EXPECT_EQ(ReadFile(path), "new\n");
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        EXPECT_EQ(ReadFile(path), c.uNewMode != 0 ? "new\n" : old);
     }
+}
+
+// A file kept elsewhere and linked in is written where the link points; the link stays.
+TEST(LinuxFilesReplace, WritesThroughALink) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    fs::create_directories(dir / "elsewhere/deeper");
+    WriteFile(dir / "elsewhere/deeper/target.bmp", "old");
+    ASSERT_EQ(chmod((dir / "elsewhere/deeper/target.bmp").c_str(), 0640), 0);
+    // A relative link to a relative link: each is read from where it lies.
+    fs::create_symlink("deeper/target.bmp", dir / "elsewhere/hop.bmp");
+    fs::create_symlink("elsewhere/hop.bmp", dir / "slot.bmp");
+
+    ASSERT_TRUE(files.ReplaceWholeFile((dir / "slot.bmp").c_str(), "new", ReadOnlyRule::MakeWritable));
+    EXPECT_EQ(fs::read_symlink(dir / "slot.bmp"), "elsewhere/hop.bmp");
+    EXPECT_EQ(fs::read_symlink(dir / "elsewhere/hop.bmp"), "deeper/target.bmp");
+    EXPECT_EQ(ReadFile(dir / "elsewhere/deeper/target.bmp"), "new");
+    EXPECT_EQ(ModeOf(dir / "elsewhere/deeper/target.bmp"), 0640u);
+    EXPECT_EQ(NamesIn(dir / "elsewhere/deeper"), std::vector<std::string>{"target.bmp"});
+
+    // A link to nothing yet: the file is made where it points.
+    fs::create_symlink("elsewhere/new.ini", dir / "dangling.ini");
+    ASSERT_TRUE(files.ReplaceWholeFile((dir / "dangling.ini").c_str(), "made", ReadOnlyRule::MakeWritable));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.ini"));
+    EXPECT_EQ(ReadFile(dir / "elsewhere/new.ini"), "made");
+
+    // A loop of links names no file.
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    EXPECT_FALSE(files.ReplaceWholeFile((dir / "loop-a").c_str(), "x", ReadOnlyRule::MakeWritable));
+}
+
+// What a save killed half-way left behind goes at the next save: temporaries of ours whose process is
+// gone. A save still running in another process, and every file of another name, are left alone.
+TEST(LinuxFilesReplace, RemovesStaleTemporariesOfOursOnly) {
+    ScratchDir dir("vokrm-files");
+    CLinuxFileService files;
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string deadTag = ".vokrm-" + std::to_string(gone) + "-";
+    const std::string liveTag = ".vokrm-" + std::to_string(getppid()) + "-";
+    const std::vector<std::string> stale = {"LqRemote.ini" + deadTag + "a1B2c3",
+                                            "DocBmp7.bmp" + deadTag + "Zz9yX8", deadTag + "q1w2e3"};
+    std::vector<std::string> kept = {
+        "DocBmp7.bmp" + liveTag + "a1B2c3",  // another process is still writing it
+        "LqRemote.ini.backup",               // the user's
+        "LqRemote.ini.a1B2c3",               // not our name
+        "LqRemote.ini" + deadTag + "a1B2",   // too short to be ours
+        "LqRemote.ini" + deadTag + "a1B2c3d",
+        "notes.vokrm-x-a1B2c3",
+    };
+    for (const std::string& name : stale) WriteFile(dir / name, "half a file");
+    for (const std::string& name : kept) WriteFile(dir / name, "keep");
+    fs::create_directory(dir / ("Dir" + deadTag + "a1B2c3"));
+    kept.push_back("Dir" + deadTag + "a1B2c3");
+
+    ASSERT_TRUE(files.ReplaceWholeFile((dir / "settings.ini").c_str(), "new", ReadOnlyRule::MakeWritable));
+    kept.push_back("settings.ini");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(NamesIn(dir.Path()), kept);
 }
 
 TEST(LinuxFilesReplace, ReplacesWithNothing) {
     ScratchDir dir("vokrm-files");
     CLinuxFileService files;
     WriteFile(dir / "slot1.bmp", kBinaryBytes);
-    ASSERT_TRUE(files.ReplaceWholeFile((dir / "slot1.bmp").c_str(), ""));
+    ASSERT_TRUE(files.ReplaceWholeFile((dir / "slot1.bmp").c_str(), "", ReadOnlyRule::MakeWritable));
     EXPECT_EQ(ReadFile(dir / "slot1.bmp"), "");
 }
 
@@ -136,7 +240,7 @@ TEST(LinuxFilesReplace, AFailedWriteLeavesTheOldFileWhole) {
         return false;
     });
 
-    EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), std::string(10000, 'n')));
+    EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), std::string(10000, 'n'), ReadOnlyRule::MakeWritable));
     EXPECT_EQ(nWrites, 1);
     EXPECT_EQ(ReadFile(path), kBinaryBytes);
     EXPECT_EQ(ModeOf(path), 0640u);
@@ -149,10 +253,11 @@ TEST(LinuxFilesReplace, RefusesWhatIsNoRegularFile) {
     fs::create_directory(dir / "settings.ini");
     WriteFile(dir / "settings.ini/inside", "x");
 
-    EXPECT_FALSE(files.ReplaceWholeFile((dir / "settings.ini").c_str(), "new"));
-    EXPECT_FALSE(files.ReplaceWholeFile((dir / "absent/settings.ini").c_str(), "new"));
-    EXPECT_FALSE(files.ReplaceWholeFile("", "new"));
-    EXPECT_FALSE(files.ReplaceWholeFile(nullptr, "new"));
+    EXPECT_FALSE(files.ReplaceWholeFile((dir / "settings.ini").c_str(), "new", ReadOnlyRule::MakeWritable));
+    EXPECT_FALSE(
+        files.ReplaceWholeFile((dir / "absent/settings.ini").c_str(), "new", ReadOnlyRule::MakeWritable));
+    EXPECT_FALSE(files.ReplaceWholeFile("", "new", ReadOnlyRule::MakeWritable));
+    EXPECT_FALSE(files.ReplaceWholeFile(nullptr, "new", ReadOnlyRule::MakeWritable));
     EXPECT_EQ(ReadFile(dir / "settings.ini/inside"), "x");
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"settings.ini"});
 }
@@ -165,7 +270,7 @@ TEST(LinuxFilesReplace, FailsInADirectoryItCannotWrite) {
     WriteFile(path, kBinaryBytes);
     ASSERT_EQ(chmod(dir.Path().c_str(), 0500), 0);
 
-    EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), "new"));
+    EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), "new", ReadOnlyRule::MakeWritable));
     EXPECT_EQ(ReadFile(path), kBinaryBytes);
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"settings.ini"});
 }

@@ -22,6 +22,7 @@
 #include "shell/resources/ResourceInventory.h"
 #include "snapshots/BmpImage.h"
 #include "tests/BmpCases.h"
+#include "tests/linux/FifoGuard.h"
 #include "tests/linux/QtTestApp.h"
 
 namespace {
@@ -208,6 +209,16 @@ TEST_F(QtImagesTest, FilesThatAreNoWholeBmpGiveNothing) {
     }
     WriteBytes(m_dir / "picture.bmp", whole);
     EXPECT_NE(LoadFile(m_dir / "picture.bmp"), nullptr) << "the file the cases were cut from loads";
+}
+
+// A FIFO under a slot's name gives no picture at once instead of waiting for a writer.
+TEST_F(QtImagesTest, AFifoGivesNothingWithoutWaiting) {
+    const std::string path = (m_dir / "DocBmp1.bmp").string();
+    ASSERT_TRUE(MakeFifo(path));
+    SurfaceHandle hPicture = nullptr;
+    EXPECT_TRUE(
+        EndsWithoutWaitingOn(path, [&] { hPicture = m_images.LoadImageFile(nullptr, path.c_str()); }));
+    EXPECT_EQ(std::unique_ptr<LinuxSurface>(FromSurfaceHandle(hPicture)), nullptr);
 }
 
 TEST_F(QtImagesTest, PathsThatNameNoFileGiveNothing) {

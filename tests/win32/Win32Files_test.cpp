@@ -28,6 +28,8 @@ using namespace filetest;
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
+constexpr std::size_t kAny = std::size_t{1} << 30;  // a bound no test file comes near
+
 }  // namespace
 
 TEST(Win32FilesRead, GivesEveryByteAndTellsMissingFromFailed) {
@@ -39,9 +41,9 @@ TEST(Win32FilesRead, GivesEveryByteAndTellsMissingFromFailed) {
     CreateDirectoryA((dir / "folder").c_str(), nullptr);
 
     std::string bytes = "stale";
-    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes), FileReadResult::Ok);
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes, kAny), FileReadResult::Ok);
     EXPECT_EQ(bytes, kBinaryBytes);
-    EXPECT_EQ(files.ReadWholeFile((dir / "empty.ini").c_str(), bytes), FileReadResult::Ok);
+    EXPECT_EQ(files.ReadWholeFile((dir / "empty.ini").c_str(), bytes, kAny), FileReadResult::Ok);
     EXPECT_EQ(bytes, "");
 
     struct Case {
@@ -57,10 +59,22 @@ TEST(Win32FilesRead, GivesEveryByteAndTellsMissingFromFailed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         bytes = "stale";
-        EXPECT_EQ(files.ReadWholeFile(c.path.c_str(), bytes), c.expected);
+        EXPECT_EQ(files.ReadWholeFile(c.path.c_str(), bytes, kAny), c.expected);
         EXPECT_EQ(bytes, "");
     }
-    EXPECT_EQ(files.ReadWholeFile(nullptr, bytes), FileReadResult::Failed);
+    EXPECT_EQ(files.ReadWholeFile(nullptr, bytes, kAny), FileReadResult::Failed);
+}
+
+// A file past the bound is not read at all.
+TEST(Win32FilesRead, StopsAtTheBound) {
+    ScratchDir dir("vokrm-files");
+    CWin32FileService files;
+    WriteFile(dir / "settings.ini", std::string(1000, 's'));
+    std::string bytes;
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes, 1000), FileReadResult::Ok);
+    EXPECT_EQ(bytes.size(), 1000u);
+    EXPECT_EQ(files.ReadWholeFile((dir / "settings.ini").c_str(), bytes, 999), FileReadResult::Failed);
+    EXPECT_EQ(bytes, "");
 }
 
 TEST(Win32FilesReplace, CreatesAndReplacesWithEveryByteAndLeavesNoTemporaryFile) {
@@ -68,18 +82,19 @@ TEST(Win32FilesReplace, CreatesAndReplacesWithEveryByteAndLeavesNoTemporaryFile)
     CWin32FileService files;
     const std::string path = dir / "LqRemote.ini";
 
-    ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), kBinaryBytes));
+    ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), kBinaryBytes, ReadOnlyRule::MakeWritable));
     EXPECT_EQ(ReadFile(path), kBinaryBytes);
-    ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), "short"));
+    ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), "short", ReadOnlyRule::MakeWritable));
     EXPECT_EQ(ReadFile(path), "short") << "a shorter file leaves nothing of the longer one";
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"LqRemote.ini"});
 
     // A path in a directory that does not exist, or naming a directory, fails and creates nothing.
-    EXPECT_FALSE(files.ReplaceWholeFile((dir / "absent\\LqRemote.ini").c_str(), "x"));
+    EXPECT_FALSE(
+        files.ReplaceWholeFile((dir / "absent\\LqRemote.ini").c_str(), "x", ReadOnlyRule::MakeWritable));
     CreateDirectoryA((dir / "folder").c_str(), nullptr);
-    EXPECT_FALSE(files.ReplaceWholeFile((dir / "folder").c_str(), "x"));
+    EXPECT_FALSE(files.ReplaceWholeFile((dir / "folder").c_str(), "x", ReadOnlyRule::MakeWritable));
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
-    EXPECT_FALSE(files.ReplaceWholeFile("", "x"));
+    EXPECT_FALSE(files.ReplaceWholeFile("", "x", ReadOnlyRule::MakeWritable));
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"LqRemote.ini", "folder"}));
 }
 
@@ -94,26 +109,33 @@ TEST(Win32FilesReplace, AFailedWriteKeepsTheOldFileWholeAndReadOnly) {
         WriteAllBytesToFile(hFile, bytes.substr(0, bytes.size() / 2));
         return false;
     });
-    EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), std::string(1000, 'n')));
+    EXPECT_FALSE(files.ReplaceWholeFile(path.c_str(), std::string(1000, 'n'), ReadOnlyRule::MakeWritable));
     EXPECT_EQ(ReadFile(path), kBinaryBytes);
     EXPECT_NE(AttributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u) << "nothing of the old file changed";
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"DocBmp0.bmp"}) << "the temporary file is gone";
 }
 
-TEST(Win32FilesReplace, AReadOnlyFileIsMadeWritableAndReplaced) {
-    ScratchDir dir("vokrm-files");
-    CWin32FileService files;
-    const std::string path = dir / "DocBmp9.bmp";
-    WriteFile(path, "old picture, longer than the new one");
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+// A read-only file is made writable and replaced where the rule allows it (the slot files); where the
+// rule keeps it (the settings file), the replacement fails and nothing of the file changes.
+TEST(Win32FilesReplace, AReadOnlyFileFollowsTheRule) {
+    for (const ReadOnlyRule rule : {ReadOnlyRule::MakeWritable, ReadOnlyRule::Refuse}) {
+        const bool bReplaced = rule == ReadOnlyRule::MakeWritable;
+        SCOPED_TRACE(bReplaced ? "make writable" : "refuse");
+        ScratchDir dir("vokrm-files");
+        CWin32FileService files;
+        const std::string path = dir / "DocBmp9.bmp";
+        WriteFile(path, "old picture, longer than the new one");
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
 
-    ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), "new"));
-    EXPECT_EQ(ReadFile(path), "new");
-    EXPECT_EQ(AttributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
-    // Writable now: a second replacement and a plain write both work.
-    EXPECT_TRUE(files.ReplaceWholeFile(path.c_str(), "newer"));
-    EXPECT_EQ(ReadFile(path), "newer");
-    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"DocBmp9.bmp"});
+        EXPECT_EQ(files.ReplaceWholeFile(path.c_str(), "new", rule), bReplaced);
+        EXPECT_EQ(ReadFile(path), bReplaced ? "new" : "old picture, longer than the new one");
+        EXPECT_EQ((AttributesOf(path) & FILE_ATTRIBUTE_READONLY) != 0, !bReplaced);
+        EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"DocBmp9.bmp"});
+        // Writable now, or made so by hand: the next replacement works under either rule.
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+        EXPECT_TRUE(files.ReplaceWholeFile(path.c_str(), "newer", ReadOnlyRule::Refuse));
+        EXPECT_EQ(ReadFile(path), "newer");
+    }
 }
 
 TEST(Win32FilesDirectories, WritableOnlyWhereAFileCanBeMadeAndNothingIsLeftThere) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "labels/PortableProfile.h"
 #include "platform/win32/Win32Files.h"
@@ -112,6 +113,19 @@ TEST(Win32ProfileAgreement, ThePortableImplementationReadsHandWrittenFilesAlike)
         {"[Info3]\r\nTip=\xC4\xE3\xBA\xC3\r\n", "Info3", "Tip", 3},
         {"[Info3]\r\nTip=no line end", "Info3", "Tip", 260},
         {"Tip=before any section\r\n[Info3]\r\n", "Info3", "Tip", 260},
+        // A lone CR ends a line: a key after it, in a later section, or with the value cut at the CR.
+        {"[Info1]\rTip=one\r[Info3]\rTip=lone CR\r", "Info3", "Tip", 260},
+        {"[Info3]\r\nDrawText0=a\rTip=after CR\r\n", "Info3", "Tip", 260},
+        {"[Info3]\r\nTip=cut\rhere\r\n", "Info3", "Tip", 260},
+        {"[Info3]\r\r\nTip=CR CR LF\r\r\n", "Info3", "Tip", 260},
+        // One pair of the same quotes is taken off, blanks outside them first.
+        {"[Info3]\r\nTip=\" \"\r\n", "Info3", "Tip", 260},
+        {"[Info3]\r\nTip= ' quoted ' \r\n", "Info3", "Tip", 260},
+        {"[Info3]\r\nTip=\"\"twice\"\"\r\n", "Info3", "Tip", 260},
+        {"[Info3]\r\nTip=\"mixed'\r\n", "Info3", "Tip", 260},
+        {"[Info3]\r\nTip=\"\r\n", "Info3", "Tip", 260},
+        {"[Info3]\r\nTip=\"\"\r\n", "Info3", "Tip", 260},
+        {"[Info3]\r\nTip=a\"b\"\r\n", "Info3", "Tip", 260},
     };
     int nCase = 0;
     for (const Case& c : cases) {
@@ -122,4 +136,40 @@ TEST(Win32ProfileAgreement, ThePortableImplementationReadsHandWrittenFilesAlike)
         EXPECT_EQ(Read(portable, file, c.pszSection, c.pszKey, "dflt", c.nSize),
                   Read(system, file, c.pszSection, c.pszKey, "dflt", c.nSize));
     }
+}
+
+// What the portable writer puts into a file reads back the same through the system's functions: a value
+// in quotes of its own, a key added to a file whose lines end in lone CRs.
+TEST(Win32ProfileAgreement, WhatThePortableImplementationWritesReadsAlike) {
+    ScratchDir dir("vokrm-profile");
+    CWin32ProfileService system;
+    CWin32FileService files;
+    CPortableProfile portable(files);
+    const std::string file = dir / "written.ini";
+    WriteFile(file, "[Info1]\rTip=one\r[Info3]\rDrawText0=zero\r");
+    const ProfileEntry entries[] = {{"DrawText1", "\"quoted\""}, {"DrawText2", "'single'"}, {"Tip", "tip"}};
+    ASSERT_TRUE(portable.WriteValues("Info3", entries, 260, file.c_str()));
+    for (const char* pszKey : {"DrawText0", "DrawText1", "DrawText2", "Tip"}) {
+        EXPECT_EQ(Read(system, file, "Info3", pszKey, "dflt"), Read(portable, file, "Info3", pszKey, "dflt"))
+            << pszKey;
+    }
+    EXPECT_EQ(Read(system, file, "Info3", "DrawText1"), "\"quoted\"");
+    EXPECT_EQ(Read(system, file, "Info1", "Tip"), "one");
+}
+
+// The batch calls over the system's functions: key by key, with the same results.
+TEST(Win32ProfileBatch, ReadsAndWritesSeveralKeys) {
+    ScratchDir dir("vokrm-profile");
+    CWin32ProfileService profile;
+    const std::string file = dir / "LqRemote.ini";
+    const ProfileEntry entries[] = {
+        {"DrawText0", kChineseLabel.c_str()}, {"DrawText1", ""}, {"TextFont", "font"}};
+    ASSERT_TRUE(profile.WriteValues("Info1", entries, 260, file.c_str()));
+    const char* const keys[] = {"DrawText0", "DrawText1", "TextFont", "Missing"};
+    std::vector<std::string> values;
+    profile.ReadValues("Info1", keys, "dflt", 260, values, file.c_str());
+    EXPECT_EQ(values, (std::vector<std::string>{kChineseLabel, "", "font", "dflt"}));
+    const char* const fontKey[] = {"TextFont"};
+    profile.ReadValues("Info1", fontKey, "", 4, values, file.c_str());
+    EXPECT_EQ(values, std::vector<std::string>{"fon"}) << "cut to the buffer";
 }
