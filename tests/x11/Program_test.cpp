@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -19,12 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,8 +117,10 @@ class PatternWindow {
     std::vector<KeySym> m_keys;
 };
 
-// Runs a program with the given environment; its pid, or -1.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// Runs a program with the given environment (and where given, its files opened as the actions say); its
+// pid, or -1.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const posix_spawn_file_actions_t* pActions = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -123,7 +128,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;
-    return posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+    return posix_spawn(&pid, args[0].c_str(), pActions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
 // Waits for a program to end; its exit code, or -1 when it did not end in time or did not exit.
@@ -412,6 +417,111 @@ TEST_F(ProgramTest, AStampedLabelStaysWhereItWasStampedAndTheFloatingOneMovesOn)
                 ++nWrong;
     EXPECT_EQ(nWrong, 0u);
     EXPECT_TRUE(LabelNear(after, 400, 300));
+}
+
+// The environment without what names a display: a shell outside any desktop session.
+std::vector<std::string> WithoutDisplay(std::vector<std::string> env) {
+    std::erase_if(env, [](const std::string& e) {
+        return e.starts_with("DISPLAY=") || e.starts_with("XAUTHORITY=") ||
+               e.starts_with("WAYLAND_DISPLAY=") || e.starts_with("QT_QPA_PLATFORM=");
+    });
+    return env;
+}
+
+TEST_F(ProgramTest, KeysSentFromOutsideTheDesktopSessionReachTheProgram) {
+    const std::vector<std::string> env = WithoutDisplay(Environment(m_dir / "runtime"));
+    ASSERT_EQ(WaitExit(Spawn({Program(), "--send", "0x06"}, env)), 0);
+    ASSERT_TRUE(WaitFor([&] { return !m_pPattern->Keys().empty(); }));
+    EXPECT_EQ(m_pPattern->Keys().back(), static_cast<KeySym>(XK_Next));
+}
+
+// What a run without a display ends with: its exit code (-1 when it did not exit, say, on an abort)
+// and what it wrote.
+struct Outcome {
+    int nExit = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramWithoutDisplayTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        char szTemplate[] = "/tmp/vokrm-nodisplay-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_dir = szTemplate;
+        fs::create_directories(m_dir / "runtime");
+        fs::permissions(m_dir / "runtime", fs::perms::owner_all);
+        fs::copy_file(VOKRM_PROGRAM, m_dir / "vokrm");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    Outcome Run(const std::vector<std::string>& options, const std::vector<std::string>& extraEnv = {}) {
+        std::vector<std::string> args = {(m_dir / "vokrm").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> env = {"HOME=" + m_dir.string(),
+                                        "XDG_RUNTIME_DIR=" + (m_dir / "runtime").string(),
+                                        "XDG_CONFIG_HOME=" + (m_dir / "config").string(), "LANG=en_US.UTF-8",
+                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        const std::string outPath = (m_dir / "out").string();
+        const std::string errPath = (m_dir / "err").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const pid_t pid = Spawn(args, env, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        Outcome outcome;
+        if (pid <= 0) return outcome;
+        outcome.nExit = WaitExit(pid);
+        // Still running past the deadline: ended here, so no stray program outlives the test.
+        if (outcome.nExit == -1 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        outcome.out = ReadAll(outPath);
+        outcome.err = ReadAll(errPath);
+        return outcome;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(ProgramWithoutDisplayTest, StartingSaysInOneLineWhatIsMissingAndEnds) {
+    // Nothing names a display, or DISPLAY is there but empty.
+    for (const std::vector<std::string>& extraEnv :
+         {std::vector<std::string>{}, std::vector<std::string>{"DISPLAY="}}) {
+        SCOPED_TRACE(extraEnv.empty() ? "no DISPLAY" : extraEnv[0]);
+        const Outcome outcome = Run({}, extraEnv);
+        EXPECT_GT(outcome.nExit, 0) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_TRUE(outcome.err.starts_with("vokrm: ")) << outcome.err;
+        EXPECT_NE(outcome.err.find("DISPLAY"), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(ProgramWithoutDisplayTest, HelpVersionAndSendNeedNoDisplay) {
+    const Outcome help = Run({"--help"});
+    EXPECT_EQ(help.nExit, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: vokrm")) << help.out;
+    const Outcome version = Run({"--version"});
+    EXPECT_EQ(version.nExit, 0);
+    EXPECT_TRUE(version.out.starts_with("vokrm ")) << version.out;
+    // No companion runs here: --send says so, not that a display is missing.
+    const Outcome send = Run({"--send", "0x06"});
+    EXPECT_EQ(send.nExit, 1);
+    EXPECT_NE(send.err.find("no running instance"), std::string::npos) << send.err;
+    EXPECT_EQ(send.err.find("DISPLAY"), std::string::npos) << send.err;
 }
 
 }  // namespace
