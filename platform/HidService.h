@@ -65,6 +65,9 @@ class IHidService {
     virtual void FreePreparsedData(HidParserHandle hParser) = 0;
     virtual bool GetAttributes(HidDeviceHandle hDevice, HidAttributes& attributes) = 0;
     virtual bool GetCaps(HidParserHandle hParser, HidCaps& caps) = 0;
+    // Whether the opened device is still there; false once it has gone away, even when a device has come
+    // back under the same name since. Any thread, while the device is open.
+    virtual bool IsDevicePresent(HidDeviceHandle hDevice) = 0;
 
     // --- Notices to the main window (window thread) ---
 

@@ -94,6 +94,7 @@ bool CHidRemote::StartReader() {
     m_nReportBuffer = std::max<std::size_t>(kReportBufferMin, rec.caps.InputReportByteLength);
     m_ReportBuffer.reset(new (std::nothrow) std::uint8_t[m_nReportBuffer]());
     m_hReadEvent = m_hid.CreateWake();
+    m_hLostWnd = m_state.m_hMainWnd;
     if (m_ReportBuffer != nullptr && m_hReadEvent != nullptr) {
         m_hReader = m_threads.StartThread(&CHidRemote::ReaderEntry, this);
         if (m_hReader != nullptr) return true;
@@ -146,6 +147,12 @@ bool CHidRemote::IsRemoteNotice(LParam lParam) {
            m_hid.IsNoticeForDevice(lParam, m_pDevice->hDevice);
 }
 
+bool CHidRemote::IsRemoteGone() {
+    // The system decides, not the failed read alone: a device that still answers is kept, so a read that
+    // fails for another reason cannot set off one reconnection after another.
+    return IsOpen() && !m_hid.IsDevicePresent(m_pDevice->hDevice);
+}
+
 void CHidRemote::ReaderEntry(void* pThis) {
     auto* self = static_cast<CHidRemote*>(pThis);
     self->ReaderThread(*self->m_pDevice);
@@ -169,7 +176,10 @@ void CHidRemote::ReaderThread(const HidDeviceRecord& record) {
                                            m_uPostMsg.load(std::memory_order_relaxed), key, 0);
             }
         } else if (r.status == HidReadStatus::Failed) {
-            // The remote is gone: nothing more comes until the link is closed, so sleep until then.
+            // The remote is likely gone. The system's removal notice may never come (notices can be
+            // dropped), so the window is told here; nothing more comes until the link is closed, so sleep
+            // until then.
+            if (m_hLostWnd != nullptr) m_window.PostWindowMessage(m_hLostWnd, WM_REMOTE_LOST, 0, 0);
             m_hid.WaitForWake(hWake);
         }
     }

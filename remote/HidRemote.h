@@ -48,6 +48,7 @@ class CHidRemote : public IDeviceLink {
     int EnablePosting(WindowHandle hWnd, MsgId uMsg) override;
     int DisablePosting() override;
     bool IsRemoteNotice(LParam lParam) override;
+    bool IsRemoteGone() override;
 
     bool IsOpen() const { return m_hReader != nullptr; }
 
@@ -84,6 +85,8 @@ class CHidRemote : public IDeviceLink {
     // The reader: the buffer is made afresh for each reader and touched by it alone.
     std::unique_ptr<std::uint8_t[]> m_ReportBuffer;
     std::size_t m_nReportBuffer = 0;
+    // Where the reader says that the remote is lost: the main window, read at Open.
+    WindowHandle m_hLostWnd = nullptr;
     std::atomic<WindowHandle> m_hPostWnd{nullptr};
     std::atomic<MsgId> m_uPostMsg{0};
     std::atomic<std::int32_t> m_bPosting{0};

@@ -27,6 +27,11 @@ void CConnection::Disconnect() {
                 nullptr);
 }
 
+void CConnection::Reconnect() {
+    Disconnect();
+    Connect();
+}
+
 void CConnection::Shutdown() {
     // The link closes here, so the reader has ended and the remote is released before the program goes.
     if (m_state.m_bConnected != 0) {

@@ -13,6 +13,9 @@ class CConnection {
     int Connect();
     // Closes the remote, turns its keys off and removes the tray icon.
     void Disconnect();
+    // A remote that went away unnoticed: the disconnect sequence, then the connect sequence, as its
+    // removal notice and an arrival notice would have run them.
+    void Reconnect();
     // Closes the remote, stops its keys and removes the icon if connected, releases the instance lock and
     // ends the loop.
     void Shutdown();

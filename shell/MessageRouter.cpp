@@ -59,6 +59,9 @@ WndResult CMessageRouter::MainWndProc(WindowHandle hWnd, MsgId uMsg, WParam wPar
         case WM_DEVICECHANGE:
             OnDeviceChange(wParam, lParam);
             return Handled(0);
+        case WM_REMOTE_LOST:
+            OnRemoteLost();
+            return Handled(0);
         case WM_REMOTE_KEY:
             m_app.OnRemoteKey(static_cast<std::uint8_t>(wParam & 0xFF));
             return Handled(0);
@@ -94,11 +97,20 @@ void CMessageRouter::OnPowerBroadcast(WParam wParam) {
 void CMessageRouter::OnDeviceChange(WParam wParam, LParam lParam) {
     if (wParam == DBT_DEVICEARRIVAL && m_state.m_bConnected == 0) {
         m_connection.Connect();
+    } else if (wParam == DBT_DEVICEARRIVAL && m_state.m_bConnected == 1 && m_remote.IsRemoteGone()) {
+        // The open remote went away and its removal notice was lost: this arrival may be the remote
+        // itself coming back, which the stale link would keep out for good.
+        m_connection.Reconnect();
     } else if (wParam == DBT_DEVICEREMOVECOMPLETE && m_state.m_bConnected == 1 &&
                m_remote.IsRemoteNotice(lParam)) {
         // Only the remote's own removal disconnects: unplugging a memory stick must not stop the keys.
         m_connection.Disconnect();
     }
+}
+
+void CMessageRouter::OnRemoteLost() {
+    // Only the open link's own loss counts: a notice from a link closed since is stale.
+    if (m_state.m_bConnected == 1 && m_remote.IsRemoteGone()) m_connection.Reconnect();
 }
 
 void CMessageRouter::OnTrayNotify(WindowHandle hWnd, WParam wParam, LParam lParam) {

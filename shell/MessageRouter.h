@@ -17,6 +17,7 @@ class CMessageRouter : public IWindowProcedure {
     WndResult OnCommand(WindowHandle hWnd, WParam wParam);
     void OnPowerBroadcast(WParam wParam);
     void OnDeviceChange(WParam wParam, LParam lParam);
+    void OnRemoteLost();
     void OnTrayNotify(WindowHandle hWnd, WParam wParam, LParam lParam);
 
     const Platform& m_platform;

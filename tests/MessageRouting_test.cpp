@@ -22,8 +22,9 @@ struct RouteCase {
     bool bRemoteNotice;  // whether a removal notice names the remote
     LResult lResult;
     bool bDefault;
-    const char* pszExpect;  // a call-log entry the message must cause, or null
-    const char* pszForbid;  // a call-log entry it must not cause, or null
+    const char* pszExpect;     // a call-log entry the message must cause, or null
+    const char* pszForbid;     // a call-log entry it must not cause, or null
+    bool bRemoteGone = false;  // whether the open remote went away unnoticed
 };
 
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.pszName; }
@@ -65,6 +66,16 @@ const RouteCase kRoutes[] = {
     {"RemovalDisconnected", WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 77, 0, true, 0, false, nullptr,
      "Close"},
     {"OtherDeviceNotice", WM_DEVICECHANGE, 0x0007, 0, 0, false, 0, false, nullptr, "Open"},
+    // An arrival while the open remote is gone: its removal notice was lost, so the link is made anew.
+    {"ArrivalConnectedRemoteGone", WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, 1, false, 0, false, "Close",
+     nullptr, true},
+    {"ArrivalConnectedRemoteGoneOpensAgain", WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, 1, false, 0, false,
+     "Open", nullptr, true},
+    {"RemoteLostWhileGone", WM_REMOTE_LOST, 0, 0, 1, false, 0, false, "Close", nullptr, true},
+    {"RemoteLostWhileGoneOpensAgain", WM_REMOTE_LOST, 0, 0, 1, false, 0, false, "Open", nullptr, true},
+    // A notice of a link closed since: the open one is fine.
+    {"RemoteLostButThere", WM_REMOTE_LOST, 0, 0, 1, false, 0, false, "IsRemoteGone", "Close"},
+    {"RemoteLostDisconnected", WM_REMOTE_LOST, 0, 0, 0, false, 0, false, nullptr, "Open"},
     {"RemoteKeyLowByte", WM_REMOTE_KEY, 0x1704, 0, 1, false, 0, false, "KeyEvent vk 0x21", nullptr},
     {"TrayLeftDown", WM_TRAY_NOTIFY, 107, kTrayLeftDown, 1, false, 0, false, "TrackPopupMenu", nullptr},
     {"TrayRightDown", WM_TRAY_NOTIFY, 107, kTrayRightDown, 1, false, 0, false, "TrackPopupMenu", nullptr},
@@ -86,6 +97,7 @@ TEST_P(RoutingTable, AnswersAndActsAsTheTableSays) {
     ASSERT_EQ(f.State().m_bConnected, c.bConnected);
     f.link.openResults.push_back(2);
     f.link.bIsRemoteNotice = c.bRemoteNotice;
+    f.link.bRemoteGone = c.bRemoteGone;
     // A running overlay, so that ending it shows as the window being hidden.
     ASSERT_EQ(f.program.App().Overlay().Begin(f.State().m_hMainWnd), 1);
     f.fp.ClearLog();
@@ -157,6 +169,44 @@ TEST(Connection, FollowsArrivalRemovalSuspendAndResume) {
     f.Send(WM_POWERBROADCAST, PBT_APMSUSPEND);
     EXPECT_EQ(f.State().m_bConnected, 0);
     EXPECT_FALSE(f.fp.tray.bIconShown);
+    EXPECT_EQ(f.link.nCloseCalls, 2);
+}
+
+TEST(Connection, AGoneRemoteIsClosedAndSearchedForAgain) {
+    ShellFixture f;
+    f.Start(2);
+    // Its removal notice was lost; its reader says so, and the remote is not there yet.
+    f.link.bRemoteGone = true;
+    f.link.openResults = {0};
+    f.fp.ClearLog();
+    f.Send(WM_REMOTE_LOST);
+    EXPECT_EQ(f.State().m_bConnected, 0);
+    EXPECT_FALSE(f.fp.tray.bIconShown);
+    EXPECT_FALSE(f.link.bPosting);
+    EXPECT_LT(f.fp.IndexOf("Close"), f.fp.IndexOf("DisablePosting"));
+    EXPECT_LT(f.fp.IndexOf("DisablePosting"), f.fp.IndexOf("NotifyIcon NIM_DELETE"));
+    EXPECT_LT(f.fp.IndexOf("NotifyIcon NIM_DELETE"), f.fp.IndexOf("Open"));
+
+    // A second notice of the same loss finds nothing to do; the remote coming back connects it.
+    f.Send(WM_REMOTE_LOST);
+    EXPECT_EQ(f.link.nOpenCalls, 2);
+    f.link.openResults = {2};
+    f.Send(WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
+    EXPECT_EQ(f.State().m_bConnected, 1);
+    EXPECT_TRUE(f.fp.tray.bIconShown);
+
+    // Gone again, this time unplugged and plugged in with both notices lost but for the arrival: the
+    // stale link goes and the new remote is connected in one step.
+    f.link.bRemoteGone = true;
+    f.link.openResults = {2};
+    f.fp.ClearLog();
+    f.Send(WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
+    EXPECT_EQ(f.State().m_bConnected, 1);
+    EXPECT_TRUE(f.fp.tray.bIconShown);
+    EXPECT_TRUE(f.link.bPosting);
+    EXPECT_LT(f.fp.IndexOf("Close"), f.fp.IndexOf("NotifyIcon NIM_DELETE"));
+    EXPECT_LT(f.fp.IndexOf("NotifyIcon NIM_DELETE"), f.fp.IndexOf("Open"));
+    EXPECT_LT(f.fp.IndexOf("Open"), f.fp.IndexOf("NotifyIcon NIM_ADD"));
     EXPECT_EQ(f.link.nCloseCalls, 2);
 }
 

@@ -83,18 +83,40 @@ TEST(ReportReader, AFloodArrivesCompleteAndInOrder) {
     for (int i = 0; i < kReports; ++i) ASSERT_EQ(keys[static_cast<std::size_t>(i)], static_cast<WParam>(i & 0xFF)) << i;
 }
 
-TEST(ReportReader, AFailedReadPostsNothingAndSleepsUntilTheLinkCloses) {
+TEST(ReportReader, AFailedReadPostsNoKeyTellsTheWindowOnceAndSleepsUntilTheLinkCloses) {
     OpenLink l;
     l.link.EnablePosting(kFakeMainWindow, WM_REMOTE_KEY);
+    EXPECT_FALSE(l.link.IsRemoteGone());
     l.hid.Unplug();
     ASSERT_TRUE(l.hid.WaitUntilReaderSleeps(kWaitMs));
     // Asleep after exactly one read: it did not go round again.
     EXPECT_EQ(l.hid.ReadCalls(), 1);
+    EXPECT_TRUE(l.link.IsRemoteGone());
     l.hid.PushReport({0, 0x04});
     l.link.Close();
     EXPECT_EQ(l.hid.ReadCalls(), 1);
-    EXPECT_TRUE(l.fp.window.Posted().empty());
+    // The one message says the remote is lost, to the main window, whether or not keys are posted.
+    const std::vector<MessageRecord> posted = l.fp.window.Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].msg, WM_REMOTE_LOST);
+    EXPECT_EQ(posted[0].hWnd, kFakeMainWindow);
+    EXPECT_EQ(posted[0].wParam, 0u);
+    EXPECT_EQ(posted[0].lParam, 0);
+    EXPECT_FALSE(l.link.IsRemoteGone());
     EXPECT_EQ(l.hid.LiveHandles(), 0);
+}
+
+TEST(ReportReader, ALinkOpenedAgainIsNotGoneForTheOldOnesFailure) {
+    OpenLink l;
+    l.hid.Unplug();
+    ASSERT_TRUE(l.hid.WaitUntilReaderSleeps(kWaitMs));
+    ASSERT_TRUE(l.link.IsRemoteGone());
+    l.link.Close();
+    ASSERT_EQ(l.link.Open(), 2);
+    EXPECT_FALSE(l.link.IsRemoteGone());
+    // Nor is a link whose remote the system no longer lists, although its reads have not failed yet.
+    l.hid.interfaces = {FakeRemote("elsewhere")};
+    EXPECT_TRUE(l.link.IsRemoteGone());
 }
 
 TEST(ReportReader, CloseWhileWaitingEndsTheReaderBeforeItReturns) {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,8 +199,12 @@ CHidrawService::~CHidrawService() {
     m_monitor.Stop();
 }
 
+std::string CHidrawService::ClassEntryPath(std::uint32_t nNode) const {
+    return m_sysfsRoot + "/class/hidraw/hidraw" + std::to_string(nNode);
+}
+
 std::string CHidrawService::DeviceFilePath(std::uint32_t nNode, const char* pszFile) const {
-    return m_sysfsRoot + "/class/hidraw/hidraw" + std::to_string(nNode) + "/device/" + pszFile;
+    return ClassEntryPath(nNode) + "/device/" + pszFile;
 }
 
 bool CHidrawService::ReadLayout(int fd, std::uint32_t nNode, ReportDescriptorInfo& layout) const {
@@ -308,6 +313,21 @@ bool CHidrawService::GetCaps(HidParserHandle hParser, HidCaps& caps) {
     caps.OutputReportByteLength = c.OutputReportByteLength;
     caps.FeatureReportByteLength = c.FeatureReportByteLength;
     return true;
+}
+
+bool CHidrawService::IsDevicePresent(HidDeviceHandle hDevice) {
+    const HidrawDevice* pDevice = AsDevice(hDevice);
+    if (pDevice == nullptr) return false;
+    // The kernel hangs up a node whose device went away, for good: a node that came back under the same
+    // number is another open file. Asking for no event leaves what is queued for the reader alone.
+    pollfd fd = {pDevice->fd, 0, 0};
+    while (poll(&fd, 1, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    if ((fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    // Gone from sysfs: unplugged, whatever the open node has heard of it yet.
+    struct stat st {};
+    return lstat(ClassEntryPath(pDevice->nNode).c_str(), &st) == 0 || errno != ENOENT;
 }
 
 // --- Notices ---

@@ -10,6 +10,8 @@
 //     report comes out with its id in byte 0, a 0 there when the device numbers no reports, so its first
 //     data byte is byte 1 as on Windows. On a node with several collections, reports of the others are
 //     passed over.
+//   - An open node is present until the kernel hangs it up or its sysfs entry goes, whichever is seen
+//     first.
 //   - Arrival and removal notices come from one udev monitor thread that runs while any window is
 //     registered. Each event reaches each registered window once, as WM_DEVICECHANGE with
 //     DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE and lParam the node number N.
@@ -57,6 +59,7 @@ class CHidrawService : public IHidService {
     // The version number stays 0: neither the node nor sysfs tells it.
     bool GetAttributes(HidDeviceHandle hDevice, HidAttributes& attributes) override;
     bool GetCaps(HidParserHandle hParser, HidCaps& caps) override;
+    bool IsDevicePresent(HidDeviceHandle hDevice) override;
 
     NoticeHandle RegisterInterfaceNotices(WindowHandle hWnd) override;
     // The window hears of every node, this one's removal included; IsNoticeForDevice tells them apart.
@@ -84,6 +87,8 @@ class CHidrawService : public IHidService {
     };
 
     NoticeHandle Register(WindowHandle hWnd);
+    // <sysfs>/class/hidraw/hidrawN
+    std::string ClassEntryPath(std::uint32_t nNode) const;
     // <sysfs>/class/hidraw/hidrawN/device/<file>
     std::string DeviceFilePath(std::uint32_t nNode, const char* pszFile) const;
     // The report layout of node N: from the open node when fd is one, else from sysfs.

@@ -6,18 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QTimer>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <memory>
 
 #include "platform/Messages.h"
 #include "platform/linux/LinuxFiles.h"
@@ -27,26 +20,6 @@ namespace {
 
 constexpr std::string_view kKeysWord = "keys";
 constexpr std::string_view kOkAnswer = "ok\n";
-// A client that has not sent its line by then is cut off, so a stuck one holds nothing for long.
-constexpr int kConnectionTimeoutMs = 5000;
-
-// What one connection has read so far.
-struct ConnectionState {
-    QByteArray buffer;
-    bool bDone = false;  // its line was handled: whatever follows is ignored
-};
-
-QString SocketName(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
-// Whether the peer of a server-side connection runs as this user. The socket's permissions keep others
-// out already; this keeps them out wherever the socket was made.
-bool PeerIsThisUser(const QLocalSocket& socket) {
-    ucred cred{};
-    socklen_t nLength = sizeof cred;
-    const int fd = static_cast<int>(socket.socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &nLength) != 0) return false;
-    return cred.uid == geteuid();
-}
 
 std::string ErrnoMessage(const std::string& what, int nError) { return what + ": " + std::strerror(nError); }
 
@@ -81,17 +54,18 @@ bool SendAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// The answer line, read until its newline, the peer's end or the deadline.
-std::string ReceiveAnswer(int fd, int nTimeoutMs) {
+// The answer line, read until its newline, the peer's end or the deadline; bTimedOut tells the last.
+std::string ReceiveAnswer(int fd, int nTimeoutMs, bool& bTimedOut) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
     std::string answer;
+    bTimedOut = false;
     while (answer.find('\n') == std::string::npos && answer.size() < kOkAnswer.size()) {
         const auto nLeft = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (nLeft <= 0) break;
         pollfd pfd{fd, POLLIN, 0};
-        const int nReady = poll(&pfd, 1, static_cast<int>(nLeft));
+        const int nReady = nLeft > 0 ? poll(&pfd, 1, static_cast<int>(nLeft)) : 0;
         if (nReady < 0 && errno == EINTR) continue;
+        if (nReady == 0) bTimedOut = true;
         if (nReady <= 0) break;
         char chunk[16];
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
@@ -164,77 +138,29 @@ std::string FormatKeysLine(const std::vector<std::uint8_t>& codes) {
     return line + "\n";
 }
 
-CInstanceChannel::CInstanceChannel(IWindowService& window, const ShellState& state, QObject* pParent)
-    : QObject(pParent), m_window(window), m_state(state) {}
+CInstanceChannel::CInstanceChannel(IWindowService& window, const ShellState& state, LineServerLimits limits)
+    : m_window(window),
+      m_state(state),
+      m_server([this](std::string_view line) { return TakeLine(line); }, std::string(kOkAnswer),
+               WithLineLength(limits)) {}
 
 CInstanceChannel::~CInstanceChannel() { Close(); }
 
+LineServerLimits CInstanceChannel::WithLineLength(LineServerLimits limits) {
+    limits.nMaxLine = kMaxKeysLine;
+    return limits;
+}
+
 bool CInstanceChannel::Listen(const std::string& socketPath, std::string& error) {
     Close();
-    if (!ClearStaleSocket(socketPath, error)) return false;
-    auto* pServer = new QLocalServer(this);
-    pServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!pServer->listen(SocketName(socketPath))) {
-        error = socketPath + ": " + pServer->errorString().toStdString();
-        delete pServer;
-        return false;
-    }
-    connect(pServer, &QLocalServer::newConnection, this, &CInstanceChannel::AcceptConnections);
-    m_pServer = pServer;
-    return true;
+    return ClearStaleSocket(socketPath, error) && m_server.Listen(socketPath, error);
 }
 
-void CInstanceChannel::Close() {
-    if (m_pServer == nullptr) return;
-    m_pServer->close();  // removes the socket file
-    delete m_pServer;
-    m_pServer = nullptr;
-}
+void CInstanceChannel::Close() { m_server.Close(); }
 
-void CInstanceChannel::AcceptConnections() {
-    while (QLocalSocket* pSocket = m_pServer->nextPendingConnection()) {
-        connect(pSocket, &QLocalSocket::disconnected, pSocket, &QObject::deleteLater);
-        if (!PeerIsThisUser(*pSocket)) {
-            pSocket->abort();
-            pSocket->deleteLater();
-            continue;
-        }
-        Serve(pSocket);
-    }
-}
-
-void CInstanceChannel::Serve(QLocalSocket* pSocket) {
-    auto* pTimer = new QTimer(pSocket);
-    pTimer->setSingleShot(true);
-    connect(pTimer, &QTimer::timeout, pSocket, [pSocket] {
-        pSocket->abort();
-        pSocket->deleteLater();
-    });
-    pTimer->start(kConnectionTimeoutMs);
-
-    auto pState = std::make_shared<ConnectionState>();
-    auto onReadable = [this, pSocket, pState] {
-        const QByteArray data = pSocket->readAll();
-        if (pState->bDone) return;
-        pState->buffer.append(data);
-        const qsizetype nEnd = pState->buffer.indexOf('\n');
-        if (nEnd < 0 && static_cast<std::size_t>(pState->buffer.size()) <= kMaxKeysLine) return;
-        pState->bDone = true;
-        std::vector<std::uint8_t> codes;
-        const bool bTaken = nEnd >= 0 && static_cast<std::size_t>(nEnd) <= kMaxKeysLine &&
-                            ParseKeysLine(std::string_view(pState->buffer.constData(), nEnd), codes) &&
-                            Deliver(codes);
-        if (!bTaken) {
-            pSocket->abort();
-            pSocket->deleteLater();
-            return;
-        }
-        pSocket->write(kOkAnswer.data(), static_cast<qint64>(kOkAnswer.size()));
-        pSocket->disconnectFromServer();  // after the answer is written
-    };
-    connect(pSocket, &QLocalSocket::readyRead, this, onReadable);
-    // Whatever arrived before the connection was made above is not announced again.
-    if (pSocket->bytesAvailable() > 0) onReadable();
+bool CInstanceChannel::TakeLine(std::string_view line) {
+    std::vector<std::uint8_t> codes;
+    return ParseKeysLine(line, codes) && Deliver(codes);
 }
 
 bool CInstanceChannel::Deliver(const std::vector<std::uint8_t>& codes) {
@@ -273,13 +199,18 @@ int CInstanceChannel::SendKeys(const std::string& socketPath, const std::vector<
         close(fd);
         return 1;
     }
-    const std::string answer = ReceiveAnswer(fd, nTimeoutMs);
+    bool bTimedOut = false;
+    const std::string answer = ReceiveAnswer(fd, nTimeoutMs, bTimedOut);
     close(fd);
-    if (answer != kOkAnswer) {
-        error = "the running instance did not take the key codes";
-        return 1;
+    if (answer == kOkAnswer) return 0;
+    if (bTimedOut) {
+        // The line went out whole: the instance may yet take it, so no failure to take it is claimed.
+        error = "the key codes were handed to the running instance, which did not confirm them within " +
+                std::to_string(nTimeoutMs) + " ms (it may be busy; they may still take effect)";
+    } else {
+        error = "the running instance refused the key codes";
     }
-    return 0;
+    return 1;
 }
 
 int CInstanceChannel::SendKeysToInstance(const char* pszMutexName, const std::vector<std::uint8_t>& codes,

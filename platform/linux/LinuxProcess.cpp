@@ -1,7 +1,5 @@
 #include "platform/linux/LinuxProcess.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +14,8 @@
 #include <utility>
 
 #include "platform/Messages.h"
+#include "platform/linux/InstanceLockFile.h"
+#include "platform/linux/QtDialogs.h"
 
 namespace {
 
@@ -168,49 +168,63 @@ QMessageBox::Icon MessageBoxIconFor(std::uint32_t uStyle) {
 CLinuxProcessService::CLinuxProcessService(EnvironmentReader env) : m_env(std::move(env)) {}
 
 CLinuxProcessService::~CLinuxProcessService() {
+    CloseLock(m_hTaken);
     std::lock_guard<std::mutex> lock(m_locksMutex);
-    for (MutexHandle h : m_locks) {
-        InstanceLock* pLock = AsLock(h);
-        if (pLock->fd >= 0) close(pLock->fd);
-        delete pLock;
-    }
+    for (MutexHandle h : m_locks) CloseLock(h);
 }
 
 MutexHandle CLinuxProcessService::CreateInstanceMutex(bool bInitialOwner, const char* pszName) {
     (void)bInitialOwner;
-    int fd = -1;
-    if (pszName != nullptr && *pszName != '\0') {
-        std::string runtimeDir;
-        int nError = 0;
-        if (!UserRuntimeDirectory(m_env, runtimeDir, nError)) {
-            SetLastError(static_cast<std::uint32_t>(nError));
-            return nullptr;
-        }
-        const std::string path = InstanceLockPath(runtimeDir, pszName);
-        fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            SetLastError(static_cast<std::uint32_t>(errno));
+    const bool bNamed = pszName != nullptr && *pszName != '\0';
+    // The lock taken ahead of start-up under this name is the one the program gets.
+    if (bNamed && m_hTaken != nullptr && m_takenName == pszName) {
+        const MutexHandle hLock = m_hTaken;
+        m_hTaken = nullptr;
+        return HandOut(hLock, m_bTakenElsewhere ? ERROR_ALREADY_EXISTS : 0);
+    }
+    LockFileAttempt attempt;
+    if (bNamed) {
+        attempt = OpenInstanceLockFile(m_env, pszName);
+        if (attempt.fd < 0) {
+            SetLastError(static_cast<std::uint32_t>(attempt.nError));
             return nullptr;
         }
     }
-    std::uint32_t dwError = 0;
-    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) {
-            SetLastError(static_cast<std::uint32_t>(errno));
-            close(fd);
-            return nullptr;
-        }
-        // Another instance holds it. The handle stays valid, as the named mutex's would; it just locks
-        // nothing.
-        dwError = ERROR_ALREADY_EXISTS;
-    }
-    auto* pLock = new InstanceLock{fd};
+    // Held by another instance, the handle stays valid, as the named mutex's would; it just locks nothing.
+    return HandOut(ToHandle(new InstanceLock{attempt.fd}), attempt.bHeldElsewhere ? ERROR_ALREADY_EXISTS : 0);
+}
+
+MutexHandle CLinuxProcessService::HandOut(MutexHandle hLock, std::uint32_t dwError) {
     {
         std::lock_guard<std::mutex> lock(m_locksMutex);
-        m_locks.insert(ToHandle(pLock));
+        m_locks.insert(hLock);
     }
     SetLastError(dwError);
-    return ToHandle(pLock);
+    return hLock;
+}
+
+InstanceLockResult CLinuxProcessService::TakeInstanceLock(const char* pszName, std::string& problem) {
+    problem.clear();
+    if (pszName == nullptr || *pszName == '\0') return InstanceLockResult::Taken;
+    const LockFileAttempt attempt = OpenInstanceLockFile(m_env, pszName);
+    if (attempt.fd < 0) {
+        problem = InstanceLockProblem(attempt);
+        return InstanceLockResult::Failed;
+    }
+    CloseLock(m_hTaken);
+    m_hTaken = ToHandle(new InstanceLock{attempt.fd});
+    m_takenName = pszName;
+    m_bTakenElsewhere = attempt.bHeldElsewhere;
+    return attempt.bHeldElsewhere ? InstanceLockResult::HeldElsewhere : InstanceLockResult::Taken;
+}
+
+void CLinuxProcessService::CloseLock(MutexHandle hLock) {
+    InstanceLock* pLock = AsLock(hLock);
+    if (pLock == nullptr) return;
+    // Closing the last descriptor of the file drops the lock; the file itself stays, so that another
+    // instance starting now locks the same file rather than a new one.
+    if (pLock->fd >= 0) close(pLock->fd);
+    delete pLock;
 }
 
 bool CLinuxProcessService::ReleaseInstanceMutex(MutexHandle hMutex) {
@@ -221,11 +235,7 @@ bool CLinuxProcessService::ReleaseInstanceMutex(MutexHandle hMutex) {
             return false;
         }
     }
-    InstanceLock* pLock = AsLock(hMutex);
-    // Closing the last descriptor of the file drops the lock; the file itself stays, so that another
-    // instance starting now locks the same file rather than a new one.
-    if (pLock->fd >= 0) close(pLock->fd);
-    delete pLock;
+    CloseLock(hMutex);
     return true;
 }
 
@@ -318,14 +328,16 @@ int CLinuxProcessService::ShowMessageBox(WindowHandle hOwner, const char* pszTex
         SetLastError(ENXIO);
         return 0;
     }
+    // A box without owner blocks nothing: an overlay a remote key starts meanwhile still takes the mouse.
     QMessageBox box(MessageBoxIconFor(uStyle), caption, text, QMessageBox::Ok);
-    box.exec();
+    RunWithoutBlocking(box);
     return kIdOk;
 }
 
 void CLinuxProcessService::WriteDebugLine(const char* pszText) {
     std::string line = pszText != nullptr ? pszText : "";
-    line += '\n';
+    // A line that brings its own end (the resume line ends in CR LF) gets no second one.
+    if (line.empty() || line.back() != '\n') line += '\n';
     // Written at once, so that lines of several threads do not interleave.
     WriteAllBytes(STDERR_FILENO, line);
 }

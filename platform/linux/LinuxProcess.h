@@ -35,6 +35,13 @@ std::uint16_t LangIdFromLocale(std::string_view locale);
 // The message box icon of the MB_ICON* bits of a style.
 QMessageBox::Icon MessageBoxIconFor(std::uint32_t uStyle);
 
+// What taking the single-instance lock ahead of start-up found.
+enum class InstanceLockResult {
+    Taken,          // this process holds it
+    HeldElsewhere,  // another instance holds it
+    Failed,         // it cannot be taken at all (the problem says why)
+};
+
 class CLinuxProcessService : public IProcessService {
    public:
     explicit CLinuxProcessService(EnvironmentReader env = ProcessEnvironment);
@@ -46,6 +53,12 @@ class CLinuxProcessService : public IProcessService {
     // The lock is taken whatever bInitialOwner says: holding it is what makes the name exist. A null or
     // empty name gives a lock of its own that nobody else can name.
     MutexHandle CreateInstanceMutex(bool bInitialOwner, const char* pszName) override;
+    // Takes the named lock before the core asks for it. A lock that cannot be taken at all (a directory
+    // where the lock file goes, no runtime directory) gives Failed and a problem for the user to read,
+    // so that the program can stop rather than run as if it were the only instance. The next
+    // CreateInstanceMutex of the same name gets this lock, with ERROR_ALREADY_EXISTS when another
+    // instance holds it.
+    InstanceLockResult TakeInstanceLock(const char* pszName, std::string& problem);
     // Unlocks and closes; false for a null handle or one this service did not give out.
     bool ReleaseInstanceMutex(MutexHandle hMutex) override;
     // The error of the latest failing call of this service; CreateInstanceMutex sets it either way.
@@ -62,14 +75,21 @@ class CLinuxProcessService : public IProcessService {
     // QApplication; without one the text goes to the debug output and the answer is 0.
     int ShowMessageBox(WindowHandle hOwner, const char* pszText, const char* pszCaption,
                        std::uint32_t uStyle) override;
-    // To standard error, as one line.
+    // To standard error, as one line: a line end is added unless the text ends in one.
     void WriteDebugLine(const char* pszText) override;
 
    private:
     void SetLastError(std::uint32_t dwError) { m_dwLastError.store(dwError); }
+    // Records a handle as given out and sets the error the caller reads next.
+    MutexHandle HandOut(MutexHandle hLock, std::uint32_t dwError);
+    static void CloseLock(MutexHandle hLock);
 
     EnvironmentReader m_env;
     std::atomic<std::uint32_t> m_dwLastError{0};
     std::mutex m_locksMutex;
     std::set<MutexHandle> m_locks;  // the handles given out and not yet released
+    // The lock TakeInstanceLock took, until CreateInstanceMutex of its name hands it out.
+    MutexHandle m_hTaken = nullptr;
+    std::string m_takenName;
+    bool m_bTakenElsewhere = false;
 };

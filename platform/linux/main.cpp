@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "labels/PortableProfile.h"
@@ -15,10 +16,12 @@
 #include "platform/linux/InstanceChannel.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcess.h"
+#include "platform/linux/LinuxProfileCodec.h"
 #include "platform/linux/LogindPower.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtImages.h"
 #include "platform/linux/QtText.h"
+#include "platform/linux/QtTranslations.h"
 #include "platform/linux/QtTray.h"
 #include "platform/linux/QtWindowService.h"
 #include "platform/linux/X11Screen.h"
@@ -42,15 +45,30 @@ void ListenForSentKeys(CInstanceChannel& channel, const ShellState& state) {
     }
 }
 
+// The single-instance lock is taken here, ahead of the core, which would go on without one: a lock that
+// cannot be taken at all (a directory where the lock file goes) must stop the start, or a second
+// instance could run beside the first. The user is told what is wrong, where, and what to do.
+bool TakeInstanceLockOrSayWhy(CLinuxProcessService& process) {
+    constexpr std::uint32_t kIconError = 0x10;  // MB_ICONERROR
+    std::string problem;
+    if (process.TakeInstanceLock(kInstanceMutexName, problem) != InstanceLockResult::Failed) return true;
+    std::fprintf(stderr, "vokrm: %s\n", problem.c_str());
+    process.ShowMessageBox(nullptr, problem.c_str(), "VokRM", MB_OK | kIconError);
+    return false;
+}
+
 int RunProgram() {
     CLinuxProcessService process;
+    InstallQtTranslations(process.SystemDefaultLangId());
+    if (!TakeInstanceLockOrSayWhy(process)) return 1;
     CQtWindowService window;
     CX11ScreenService screen;
     CXTestInput input;
     CQtTrayService tray(window);
     CQtDialogService dialogs;
     CLinuxFileService files;
-    CPortableProfile profile(files);
+    CLinuxProfileCodec codec;
+    CPortableProfile profile(files, &codec);
     CQtTextService text;
     CQtImageService images;
     const Platform platform{process, window, screen, input, tray, dialogs, profile, text, files, images};
@@ -69,6 +87,16 @@ int RunProgram() {
     // The instance handle only has to be non-null: resources are compiled in.
     static int s_nInstance = 0;
     return program.WinMain(reinterpret_cast<ModuleHandle>(&s_nInstance), 0);
+}
+
+// Qt aborts when it finds no display to open. Where nothing names one (a console, an ssh session, a
+// service), the user learns what is missing instead. A platform named outright is Qt's to try.
+bool HasDisplayToRunOn() {
+    for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* pszValue = std::getenv(pszName);
+        if (pszValue != nullptr && *pszValue != '\0') return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -93,6 +121,13 @@ int main(int argc, char** argv) {
         }
         case CommandLineAction::Run:
             break;
+    }
+    if (!HasDisplayToRunOn()) {
+        std::fputs(
+            "vokrm: no display to run on (DISPLAY and WAYLAND_DISPLAY are unset): start it inside a desktop "
+            "session, or set DISPLAY\n",
+            stderr);
+        return 1;
     }
     // The overlay works in device pixels, one for one.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

@@ -161,6 +161,14 @@ bool CWin32HidService::GetAttributes(HidDeviceHandle hDevice, HidAttributes& att
     return true;
 }
 
+bool CWin32HidService::IsDevicePresent(HidDeviceHandle hDevice) {
+    const HidDevice* pDevice = AsDevice(hDevice);
+    HIDD_ATTRIBUTES found{};
+    found.Size = sizeof(HIDD_ATTRIBUTES);
+    // A handle whose device went away answers no request of the driver any more.
+    return pDevice != nullptr && HidD_GetAttributes(pDevice->hFile, &found) != FALSE;
+}
+
 bool CWin32HidService::GetCaps(HidParserHandle hParser, HidCaps& caps) {
     HIDP_CAPS found{};
     if (hParser == nullptr || HidP_GetCaps(AsParser(hParser), &found) != HIDP_STATUS_SUCCESS) return false;

@@ -33,6 +33,8 @@ class CWin32HidService : public IHidService {
     void FreePreparsedData(HidParserHandle hParser) override;
     bool GetAttributes(HidDeviceHandle hDevice, HidAttributes& attributes) override;
     bool GetCaps(HidParserHandle hParser, HidCaps& caps) override;
+    // Asks the device's driver for its attributes, which a removed device no longer answers.
+    bool IsDevicePresent(HidDeviceHandle hDevice) override;
 
     NoticeHandle RegisterInterfaceNotices(WindowHandle hWnd) override;
     NoticeHandle RegisterDeviceNotices(WindowHandle hWnd, HidDeviceHandle hDevice) override;

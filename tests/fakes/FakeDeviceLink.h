@@ -1,7 +1,8 @@
 #pragma once
 // A device link for the shell's tests: serves the results the test queues, records each call in the
 // fake platform's call log ("RegisterArrival", "Open", "Close", "EnablePosting 0x<msg>",
-// "DisablePosting", "IsRemoteNotice") and tracks whether the remote is open and where its keys go.
+// "DisablePosting", "IsRemoteNotice", "IsRemoteGone") and tracks whether the remote is open and where its
+// keys go.
 
 #include <deque>
 #include <string>
@@ -18,6 +19,7 @@ class FakeDeviceLink : public IDeviceLink {
     std::deque<int> openResults;  // one per Open call, front first; 0 once it runs out
     int nRegisterArrivalResult = 1;
     bool bIsRemoteNotice = false;
+    bool bRemoteGone = false;  // what IsRemoteGone answers while the remote is open; Open clears it
 
     // Recorded and tracked
     bool bOpen = false;  // since an Open that gave 2, until Close
@@ -43,7 +45,10 @@ class FakeDeviceLink : public IDeviceLink {
             nResult = openResults.front();
             openResults.pop_front();
         }
-        if (nResult == 2) bOpen = true;
+        if (nResult == 2) {
+            bOpen = true;
+            bRemoteGone = false;  // a remote just opened is there
+        }
         return nResult;
     }
 
@@ -72,6 +77,11 @@ class FakeDeviceLink : public IDeviceLink {
         calls.Add("IsRemoteNotice");
         noticeParams.push_back(lParam);
         return bIsRemoteNotice;
+    }
+
+    bool IsRemoteGone() override {
+        calls.Add("IsRemoteGone");
+        return bOpen && bRemoteGone;
     }
 
     // One input report with the given key code, as the reader would turn it: posted to the posting

@@ -91,6 +91,7 @@ HidDeviceHandle FakeHid::OpenDevice(const char* pszPath) {
     if (nPos < interfaces.size() && interfaces[nPos].bOpenFails) return nullptr;
     const std::uintptr_t h = NewHandle(m_devices);
     m_deviceInterface[h] = nPos;
+    m_devicePath[h] = path;
     opened.push_back(path);
     m_bUnplugged = false;
     m_bFirstReadSeen = false;
@@ -137,6 +138,19 @@ bool FakeHid::GetCaps(HidParserHandle hParser, HidCaps& caps) {
     return true;
 }
 
+bool FakeHid::IsDevicePresent(HidDeviceHandle hDevice) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto h = reinterpret_cast<std::uintptr_t>(hDevice);
+    if (m_devices.count(h) == 0) {
+        badHandles.push_back("IsDevicePresent");
+        return false;
+    }
+    const std::string& path = m_devicePath[h];
+    const bool bListed = std::any_of(interfaces.begin(), interfaces.end(),
+                                     [&](const FakeHidInterface& d) { return d.path == path; });
+    return bListed && (!m_bUnplugged || bReadsFailWhilePresent);
+}
+
 NoticeHandle FakeHid::RegisterInterfaceNotices(WindowHandle) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (bFailInterfaceNotices) return nullptr;
@@ -156,7 +170,7 @@ void FakeHid::UnregisterNotices(NoticeHandle hNotice) {
 }
 
 LParam FakeHid::NoticeFor(const std::string& path) {
-    return static_cast<LParam>(std::hash<std::string>{}(path) & 0x7FFFFFFF);
+    return static_cast<LParam>(std::hash<std::string>{}(path)&0x7FFFFFFF);
 }
 
 bool FakeHid::IsNoticeForDevice(LParam lParam, HidDeviceHandle hDevice) {
@@ -191,7 +205,8 @@ HidReadResult FakeHid::ReadReport(HidDeviceHandle hDevice, WakeHandle hWake, std
                                   std::size_t nSize) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto hW = reinterpret_cast<std::uintptr_t>(hWake);
-    if (m_devices.count(reinterpret_cast<std::uintptr_t>(hDevice)) == 0) badHandles.push_back("ReadReport device");
+    if (m_devices.count(reinterpret_cast<std::uintptr_t>(hDevice)) == 0)
+        badHandles.push_back("ReadReport device");
     if (m_wakes.count(hW) == 0) badHandles.push_back("ReadReport wake");
     ++m_nReadCalls;
     m_nLastReadSize = nSize;

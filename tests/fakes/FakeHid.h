@@ -36,13 +36,15 @@ FakeHidInterface FakeOtherDevice(const std::string& path);
 class FakeHid : public IHidService {
    public:
     // Served. The list holds `interfaces`, member index = position, then NoMoreItems (unless
-    // bEndless, when every index past the list is another device).
+    // bEndless, when every index past the list is another device). An opened device is present while
+    // an interface with its path is in the list and it is not unplugged (or bReadsFailWhilePresent).
     std::vector<FakeHidInterface> interfaces;
     bool bEndless = false;
     bool bFailList = false;
     bool bFailWake = false;
     bool bFailInterfaceNotices = false;
     bool bFailDeviceNotices = false;
+    bool bReadsFailWhilePresent = false;  // Unplug fails the reads of a device that is still there
 
     // Recorded (window thread)
     std::vector<std::uint32_t> enumerated;  // member indexes asked for
@@ -78,6 +80,7 @@ class FakeHid : public IHidService {
     void FreePreparsedData(HidParserHandle hParser) override;
     bool GetAttributes(HidDeviceHandle hDevice, HidAttributes& attributes) override;
     bool GetCaps(HidParserHandle hParser, HidCaps& caps) override;
+    bool IsDevicePresent(HidDeviceHandle hDevice) override;
     NoticeHandle RegisterInterfaceNotices(WindowHandle hWnd) override;
     NoticeHandle RegisterDeviceNotices(WindowHandle hWnd, HidDeviceHandle hDevice) override;
     void UnregisterNotices(NoticeHandle hNotice) override;
@@ -105,6 +108,7 @@ class FakeHid : public IHidService {
     std::set<std::uintptr_t> m_lists, m_devices, m_parsers, m_notices, m_wakes;
     std::set<std::uintptr_t> m_signalled;
     std::map<std::uintptr_t, std::size_t> m_deviceInterface;  // device -> position in `interfaces`
+    std::map<std::uintptr_t, std::string> m_devicePath;       // device -> the path it was opened from
     std::map<std::uintptr_t, std::size_t> m_parserInterface;
     std::deque<std::vector<std::uint8_t>> m_reports;
     bool m_bUnplugged = false;

@@ -24,7 +24,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Generic Desktop / System Control, reports not numbered: two bytes of input.
 inline const Bytes kRemoteDescriptor = {0x05, 0x01, 0x09, 0x80, 0xA1, 0x01, 0x15, 0x00, 0x26,
                                         0xFF, 0x00, 0x75, 0x08, 0x95, 0x02, 0x81, 0x00, 0xC0};
-inline const std::string kRemoteUevent = "DRIVER=hid-generic\nHID_ID=0003:000007E4:0000A962\nHID_NAME=Remote\n";
+inline const std::string kRemoteUevent =
+    "DRIVER=hid-generic\nHID_ID=0003:000007E4:0000A962\nHID_NAME=Remote\n";
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -76,14 +77,20 @@ class HidrawTree {
 
     // The node is gone from sysfs and /dev, and its device end closes, as when it is unplugged.
     void RemoveNode(const std::string& name) {
-        std::error_code ec;
-        std::filesystem::remove_all(ClassDir() / name, ec);
-        m_openable.erase(std::remove(m_openable.begin(), m_openable.end(), DevPath(name)), m_openable.end());
+        ForgetNode(name);
         for (Opened& o : m_opened) {
             if (o.node != DevPath(name) || o.peer < 0) continue;
             close(o.peer);
             o.peer = -1;
         }
+    }
+
+    // The node is gone from sysfs and /dev while what was opened of it stays: the moment after an
+    // unplug, before the open ends hear of it.
+    void ForgetNode(const std::string& name) {
+        std::error_code ec;
+        std::filesystem::remove_all(ClassDir() / name, ec);
+        m_openable.erase(std::remove(m_openable.begin(), m_openable.end(), DevPath(name)), m_openable.end());
     }
 
     // Each open of a known node gets a socket pair of its own, as each open of a hidraw node gets its

@@ -465,6 +465,31 @@ TEST_F(HidrawServiceTest, AReadFailsWhenTheDeviceGoesAway) {
     Service().CloseDevice(hDevice);
 }
 
+TEST_F(HidrawServiceTest, AnOpenNodeIsPresentUntilItHangsUpOrLeavesSysfs) {
+    AddNode("hidraw0", kRemoteDescriptor);
+    AddNode("hidraw1", kRemoteDescriptor);
+    const HidDeviceHandle hHungUp = Service().OpenDevice(DevPath("hidraw0").c_str());
+    const HidDeviceHandle hForgotten = Service().OpenDevice(DevPath("hidraw1").c_str());
+    ASSERT_NE(hHungUp, nullptr);
+    ASSERT_NE(hForgotten, nullptr);
+    EXPECT_TRUE(Service().IsDevicePresent(hHungUp));
+    EXPECT_TRUE(Service().IsDevicePresent(hForgotten));
+    // A report waiting to be read is no sign of anything.
+    Send("hidraw0", {0x01, 0x02});
+    EXPECT_TRUE(Service().IsDevicePresent(hHungUp));
+
+    ClosePeer("hidraw0");
+    ForgetNode("hidraw1");
+    EXPECT_FALSE(Service().IsDevicePresent(hHungUp));
+    EXPECT_FALSE(Service().IsDevicePresent(hForgotten));
+    // A new node under the same number is not the one that was opened.
+    AddNode("hidraw0", kRemoteDescriptor);
+    EXPECT_FALSE(Service().IsDevicePresent(hHungUp));
+    EXPECT_FALSE(Service().IsDevicePresent(nullptr));
+    Service().CloseDevice(hHungUp);
+    Service().CloseDevice(hForgotten);
+}
+
 TEST_F(HidrawServiceTest, WaitForWakeSleepsUntilAnotherThreadSignals) {
     const WakeHandle hWake = Service().CreateWake();
     ASSERT_NE(hWake, nullptr);

@@ -3,17 +3,20 @@
 
 #include "platform/linux/InstanceChannel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -100,6 +103,117 @@ RawExchange SendRawServed(const std::string& path, const std::string& bytes, boo
     });
     return result;
 }
+
+// A client connected from this thread; the server takes it whenever its event loop comes round. -1 when
+// the connection could not be made.
+int ConnectRaw(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+// Whether the server has closed a client's connection (nothing to read but the end).
+bool ClosedByServer(int fd) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, 0) != 1) return false;
+    char ch = 0;
+    return recv(fd, &ch, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
+}
+
+// Serves the event loop until the condition holds or the deadline passes.
+bool ServeUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Serves the event loop for a while, for what must not happen.
+void ServeFor(std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// What a raw client has been answered so far.
+std::string AnswerSoFar(int fd) {
+    std::string answer;
+    char chunk[16];
+    ssize_t n = 0;
+    while ((n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+        answer.append(chunk, static_cast<std::size_t>(n));
+    return answer;
+}
+
+// Descriptors of this process, taken until none is left: the state in which accept() fails.
+class DescriptorsUsedUp {
+   public:
+    DescriptorsUsedUp() {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        // A low limit, so that using it up is quick.
+        rlimit low = m_saved;
+        low.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 256);
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
+             fd = open("/dev/null", O_RDONLY | O_CLOEXEC))
+            m_fds.push_back(fd);
+        m_nError = errno;
+    }
+    ~DescriptorsUsedUp() { GiveBack(); }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+    int Error() const { return m_nError; }
+    // Frees one, for a descriptor the test itself needs.
+    void FreeOne() {
+        close(m_fds.back());
+        m_fds.pop_back();
+    }
+    void GiveBack() {
+        for (const int fd : m_fds) close(fd);
+        m_fds.clear();
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+   private:
+    rlimit m_saved{};
+    std::vector<int> m_fds;
+    int m_nError = 0;
+};
+
+// A window whose every posted message keeps the window thread busy for a while, as keys that start
+// effects do, in the order they were posted.
+class BusyWindow : public FakeWindow {
+   public:
+    using FakeWindow::FakeWindow;
+    bool PostWindowMessage(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam) override {
+        const bool bOk = FakeWindow::PostWindowMessage(hWnd, uMsg, wParam, lParam);
+        QCoreApplication::postEvent(&m_worker, new QEvent(QEvent::User));
+        return bOk;
+    }
+    int Handled() const { return m_worker.nHandled; }
+
+   private:
+    struct Worker : QObject {
+        int nHandled = 0;
+        bool event(QEvent* pEvent) override {
+            if (pEvent->type() != QEvent::User) return QObject::event(pEvent);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++nHandled;
+            return true;
+        }
+    };
+    Worker m_worker;
+};
 
 // A running instance: the window, the shell state the channel reads, and the channel listening.
 class ChannelTest : public testing::Test {
@@ -198,7 +312,7 @@ TEST_F(ChannelTest, TheWindowIsReadWhenTheLineArrives) {
     state.m_hMainWnd = nullptr;
     std::string error;
     EXPECT_EQ(SendServed(path, {0x04}, error), 1);
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
     EXPECT_TRUE(window.Posted().empty());
 
     const WindowHandle hLater = reinterpret_cast<WindowHandle>(std::uintptr_t{0x4242});
@@ -252,6 +366,94 @@ TEST_F(ChannelTest, OnlyTheFirstLineCounts) {
     EXPECT_EQ(exchange.answer, "ok\n");
     EXPECT_TRUE(exchange.bClosed);
     EXPECT_EQ(PostedKeys(), std::vector<WParam>{4});
+}
+
+TEST_F(ChannelTest, AFailedAcceptKeepsTheChannelListening) {
+    int fd = -1;
+    {
+        DescriptorsUsedUp used;
+        ASSERT_EQ(used.Error(), EMFILE);
+        used.FreeOne();
+        // The client takes the last descriptor, so the server has none to take it with.
+        fd = ConnectRaw(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(send(fd, "keys 4\n", 7, MSG_NOSIGNAL), 7);
+        ServeFor(std::chrono::milliseconds(300));
+        struct stat st {};
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << "the socket file went away";
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    }
+    // With descriptors to spare again, the waiting client is taken and answered, and so is a new one.
+    EXPECT_TRUE(ServeUntil([&] { return AnswerSoFar(fd) == "ok\n"; }));
+    close(fd);
+    std::string error;
+    EXPECT_EQ(SendServed(path, {0x06}, error), 0) << error;
+    EXPECT_EQ(PostedKeys(), (std::vector<WParam>{0x04, 0x06}));
+}
+
+TEST_F(ChannelTest, IdleClientsHoldLittleAndCannotCrowdOutASend) {
+    // No client is cut off for its silence while this test runs: only the cap can let them go.
+    LineServerLimits limits;
+    limits.nMaxClients = 8;
+    limits.nLineDeadlineMs = 600000;
+    CInstanceChannel patient(window, state, limits);
+    const std::string patientPath = InstanceSocketPath(dir.Path(), "patient");
+    std::string error;
+    ASSERT_TRUE(patient.Listen(patientPath, error)) << error;
+    std::vector<int> idle;
+    RunWhileServing([&] {
+        for (int i = 0; i < 200; ++i) idle.push_back(ConnectRaw(patientPath));
+    });
+    ASSERT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+    const auto HeldOpen = [&] {
+        return std::count_if(idle.begin(), idle.end(), [](int fd) { return !ClosedByServer(fd); });
+    };
+    EXPECT_TRUE(ServeUntil([&] { return HeldOpen() <= 8; })) << HeldOpen() << " idle clients held";
+    EXPECT_LE(patient.ClientCount(), 8u);
+
+    EXPECT_EQ(SendServed(patientPath, {0xF2}, error), 0) << error;
+    EXPECT_EQ(PostedKeys(), std::vector<WParam>{0xF2});
+    for (const int fd : idle) close(fd);
+}
+
+TEST_F(ChannelTest, AClientThatSaysNothingIsCutOffAtItsDeadline) {
+    LineServerLimits limits;
+    limits.nLineDeadlineMs = 100;
+    CInstanceChannel hasty(window, state, limits);
+    const std::string hastyPath = InstanceSocketPath(dir.Path(), "hasty");
+    std::string error;
+    ASSERT_TRUE(hasty.Listen(hastyPath, error)) << error;
+    const int silent = ConnectRaw(hastyPath);
+    // A line that comes in pieces within the deadline is still taken.
+    const int slow = ConnectRaw(hastyPath);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(slow, 0);
+    ASSERT_EQ(send(slow, "keys 4", 6, MSG_NOSIGNAL), 6);
+    ServeFor(std::chrono::milliseconds(20));
+    ASSERT_EQ(send(slow, " 6\n", 3, MSG_NOSIGNAL), 3);
+    EXPECT_TRUE(ServeUntil([&] { return ClosedByServer(silent); }));
+    EXPECT_EQ(AnswerSoFar(silent), "");
+    EXPECT_EQ(AnswerSoFar(slow), "ok\n");
+    EXPECT_EQ(PostedKeys(), (std::vector<WParam>{4, 6}));
+    EXPECT_EQ(hasty.ClientCount(), 0u);
+    close(silent);
+    close(slow);
+}
+
+TEST_F(ChannelTest, AnswersAKeyOfManyAtOnceThoughItsKeysKeepTheWindowBusy) {
+    FakeCallLog busyLog;
+    BusyWindow busy(busyLog);
+    CInstanceChannel channel2(busy, state);
+    const std::string path2 = InstanceSocketPath(dir.Path(), "busy");
+    std::string error;
+    ASSERT_TRUE(channel2.Listen(path2, error)) << error;
+    // Fifty keys keep the window thread busy for a second; the sender waits a fraction of that.
+    const std::vector<std::uint8_t> codes(50, 0x06);
+    int nResult = -1;
+    RunWhileServing([&] { nResult = CInstanceChannel::SendKeys(path2, codes, error, 300); });
+    EXPECT_EQ(nResult, 0) << error;
+    EXPECT_TRUE(ServeUntil([&] { return busy.Handled() == 50; }));
+    EXPECT_EQ(busy.Posted().size(), 50u);
 }
 
 TEST_F(ChannelTest, TheSocketIsTheUsersAlone) {
@@ -349,6 +551,8 @@ TEST(InstanceChannelClient, GivesUpOnAServerThatNeverAnswers) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CInstanceChannel::SendKeys(path, {4}, error, 200), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kDeadline);
-    EXPECT_FALSE(error.empty());
+    // The codes went out; whether they were taken is not known, and the message says just that.
+    EXPECT_NE(error.find("handed"), std::string::npos) << error;
+    EXPECT_NE(error.find("not confirm"), std::string::npos) << error;
     close(fd);
 }

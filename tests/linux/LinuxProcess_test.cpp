@@ -3,6 +3,7 @@
 
 #include "platform/linux/LinuxProcess.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -19,12 +20,15 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "platform/Messages.h"
+#include "platform/linux/InstanceLockFile.h"
 #include "platform/linux/LogindPower.h"
 #include "tests/fakes/FakePlatform.h"
+#include "tests/linux/QtDialogDriving.h"
 #include "tests/linux/QtTestApp.h"
 #include "tests/linux/ScratchDir.h"
 
@@ -175,6 +179,90 @@ TEST(LinuxProcessLock, FailuresGiveNullAndTheirError) {
     EXPECT_EQ(process.CreateInstanceMutex(true, kLockName), nullptr);
     EXPECT_EQ(process.LastError(), static_cast<std::uint32_t>(ELOOP));
     EXPECT_TRUE(process.ReleaseInstanceMutex(hOther));
+}
+
+TEST(LinuxProcessLock, WhatCannotHoldTheLockIsNamedWithWhatToDo) {
+    const struct {
+        const char* pszWhat;
+        std::function<void(const std::string&)> plant;  // puts it at the lock path
+        const char* pszSays;
+    } cases[] = {
+        {"directory", [](const std::string& p) { fs::create_directory(p); }, " is a directory"},
+        {"link", [](const std::string& p) { fs::create_symlink("/nonexistent/target", p); },
+         " is a symbolic link"},
+        {"pipe", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, " is not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        ScratchDir dir("vokrm-process");
+        const std::string lockPath = InstanceLockPath(dir.Path(), kLockName);
+        c.plant(lockPath);
+        CLinuxProcessService process(RuntimeDirEnvironment(dir));
+        std::string problem;
+        EXPECT_EQ(process.TakeInstanceLock(kLockName, problem), InstanceLockResult::Failed);
+        EXPECT_NE(problem.find(lockPath + c.pszSays), std::string::npos) << problem;
+        EXPECT_NE(problem.find("Remove or rename it"), std::string::npos) << problem;
+        // Nothing was taken for the core to get, and what stands there is left alone.
+        EXPECT_EQ(process.CreateInstanceMutex(true, kLockName), nullptr);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(lockPath)));
+    }
+}
+
+TEST(LinuxProcessLock, OtherFailuresSayWhereAndWhy) {
+    // What the kernel answered, for a path where nothing of the wrong kind stands.
+    const struct {
+        LockFileAttempt attempt;
+        std::vector<std::string> says;
+    } cases[] = {
+        {{-1, false, EACCES, "/run/user/1000/absent/VOK.lock"},
+         {"/run/user/1000/absent/VOK.lock: " + std::string(std::strerror(EACCES)),
+          "Make sure /run/user/1000/absent is your own"}},
+        {{-1, false, EROFS, "/x.lock"}, {"/x.lock: " + std::string(std::strerror(EROFS)), "Make sure / is"}},
+        {{-1, false, ENOTDIR, ""}, {"no runtime directory", "XDG_RUNTIME_DIR", std::strerror(ENOTDIR)}},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = InstanceLockProblem(c.attempt);
+        for (const std::string& part : c.says) EXPECT_NE(problem.find(part), std::string::npos) << problem;
+        EXPECT_NE(problem.find("then start vokrm again"), std::string::npos) << problem;
+    }
+}
+
+TEST(LinuxProcessLock, ALockTakenAheadIsTheOneTheProgramGets) {
+    ScratchDir dir("vokrm-process");
+    const std::string lockPath = InstanceLockPath(dir.Path(), kLockName);
+    CLinuxProcessService process(RuntimeDirEnvironment(dir));
+    std::string problem = "stale";
+    ASSERT_EQ(process.TakeInstanceLock(kLockName, problem), InstanceLockResult::Taken);
+    EXPECT_EQ(problem, "");
+    EXPECT_FALSE(OtherProcessCouldLock(lockPath));
+
+    const MutexHandle hMutex = process.CreateInstanceMutex(true, kLockName);
+    ASSERT_NE(hMutex, nullptr);
+    EXPECT_EQ(process.LastError(), 0u);
+    // Handed out once: a second ask opens the file anew and finds it held.
+    const MutexHandle hSecond = process.CreateInstanceMutex(true, kLockName);
+    EXPECT_EQ(process.LastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hSecond));
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hMutex));
+    EXPECT_TRUE(OtherProcessCouldLock(lockPath));
+}
+
+TEST(LinuxProcessLock, ALockHeldByAnotherProcessIsHeldElsewhereAndTheProgramHearsItExists) {
+    ScratchDir dir("vokrm-process");
+    const std::string lockPath = InstanceLockPath(dir.Path(), kLockName);
+    const int fdOther = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fdOther, 0);
+    // A lock of another open file stands in the way as another process's would.
+    ASSERT_EQ(flock(fdOther, LOCK_EX | LOCK_NB), 0);
+    CLinuxProcessService process(RuntimeDirEnvironment(dir));
+    std::string problem;
+    EXPECT_EQ(process.TakeInstanceLock(kLockName, problem), InstanceLockResult::HeldElsewhere);
+    EXPECT_EQ(problem, "");
+    const MutexHandle hMutex = process.CreateInstanceMutex(true, kLockName);
+    EXPECT_NE(hMutex, nullptr);
+    EXPECT_EQ(process.LastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(process.ReleaseInstanceMutex(hMutex));
+    close(fdOther);
 }
 
 TEST(LinuxProcessLock, ReleaseTakesOnlyLiveHandles) {
@@ -368,6 +456,28 @@ TEST(LinuxProcessText, DebugLinesGoToStandardErrorOneLineEach) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "first \xe4\xb8\xad\n\n\nlast\n");
 }
 
+TEST(LinuxProcessText, ALineThatBringsItsOwnLineEndGetsNoSecond) {
+    const struct {
+        const char* pszText;
+        const char* pszWritten;
+    } cases[] = {
+        // The resume line, which ends in CR LF.
+        {"\xE5\x94\xA4\xE9\x86\x92\r\n", "\xE5\x94\xA4\xE9\x86\x92\r\n"},
+        {"done\n", "done\n"},
+        {"\n", "\n"},
+        // A carriage return alone ends no line here.
+        {"half\r", "half\r\n"},
+        {"two\n\n", "two\n\n"},
+    };
+    CLinuxProcessService process;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszText);
+        testing::internal::CaptureStderr();
+        process.WriteDebugLine(c.pszText);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.pszWritten);
+    }
+}
+
 TEST(LinuxProcessMessageBox, IconsFollowTheStyle) {
     const struct {
         std::uint32_t uStyle;
@@ -398,7 +508,7 @@ TEST(LinuxProcessMessageBox, ShowsCaptionTextAndIconUntilClosed) {
     QTimer poller;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     QObject::connect(&poller, &QTimer::timeout, [&] {
-        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* pBox = qtdlg::OpenWindow<QMessageBox>();
         if (pBox == nullptr) {
             if (std::chrono::steady_clock::now() > deadline) QApplication::closeAllWindows();
             return;
@@ -418,7 +528,7 @@ TEST(LinuxProcessMessageBox, ShowsCaptionTextAndIconUntilClosed) {
     EXPECT_EQ(title, QStringLiteral("Error"));
     EXPECT_EQ(text, QString::fromUtf8("Keine Verbindung \xe2\x80\x93 \xe4\xb8\xad"));
     EXPECT_EQ(icon, QMessageBox::Information);
-    EXPECT_TRUE(bWasModal);
+    EXPECT_FALSE(bWasModal);  // it blocks no other window
 }
 
 // --- Power notices ---

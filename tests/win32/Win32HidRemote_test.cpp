@@ -56,6 +56,7 @@ class CountingHid : public IHidService {
     }
     bool GetAttributes(HidDeviceHandle h, HidAttributes& a) override { return m_hid.GetAttributes(h, a); }
     bool GetCaps(HidParserHandle h, HidCaps& c) override { return m_hid.GetCaps(h, c); }
+    bool IsDevicePresent(HidDeviceHandle h) override { return m_hid.IsDevicePresent(h); }
     NoticeHandle RegisterInterfaceNotices(WindowHandle hWnd) override {
         return Count(m_hid.RegisterInterfaceNotices(hWnd), nNoticesTaken);
     }

@@ -1,0 +1,115 @@
+#pragma once
+// A copy of the real program in a scratch directory of its own, with its own runtime and settings
+// directories, started on the test's display with an environment the test controls, and waited for
+// with a deadline.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace program_sandbox {
+
+inline constexpr auto kDeadline = std::chrono::seconds(20);
+
+inline bool WaitFor(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class ProgramSandbox {
+   public:
+    // Empty Dir() when the directory could not be made.
+    explicit ProgramSandbox(const char* pszPrefix) {
+        namespace fs = std::filesystem;
+        std::string templ = std::string("/tmp/") + pszPrefix + "-XXXXXX";
+        if (mkdtemp(templ.data()) == nullptr) return;
+        m_dir = templ;
+        fs::create_directories(Runtime());
+        fs::permissions(Runtime(), fs::perms::owner_all);
+        fs::create_directories(m_dir / "config");
+        fs::copy_file(VOKRM_PROGRAM, Program());
+    }
+    // Ends what is still running, and removes the directory.
+    ~ProgramSandbox() {
+        for (const pid_t pid : m_running) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        std::error_code ec;
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+    }
+    ProgramSandbox(const ProgramSandbox&) = delete;
+    ProgramSandbox& operator=(const ProgramSandbox&) = delete;
+
+    const std::filesystem::path& Dir() const { return m_dir; }
+    std::filesystem::path Runtime() const { return m_dir / "runtime"; }
+    std::filesystem::path Program() const { return m_dir / "vokrm"; }
+
+    // The display (and its cookie), and the sandbox's own directories.
+    std::vector<std::string> Environment() const {
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + Runtime().string(),
+                                        "XDG_CONFIG_HOME=" + (m_dir / "config").string(),
+                                        "HOME=" + m_dir.string(), "LANG=en_US.UTF-8",
+                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
+        for (const char* pszName : {"DISPLAY", "XAUTHORITY"}) {
+            if (const char* pszValue = std::getenv(pszName))
+                env.push_back(std::string(pszName) + "=" + pszValue);
+        }
+        return env;
+    }
+
+    // Starts the program with these arguments; its standard error goes to errPath when one is given.
+    // Its pid, or -1.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& errPath = "") {
+        std::vector<std::string> args = {Program().string()};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> env = Environment();
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errPath.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const bool bStarted = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (!bStarted) return -1;
+        m_running.push_back(pid);
+        return pid;
+    }
+
+    // Its exit code, or -1 when it did not end in time or did not exit.
+    int WaitExit(pid_t pid) {
+        int nStatus = 0;
+        if (!WaitFor([&] { return waitpid(pid, &nStatus, WNOHANG) == pid; })) return -1;
+        m_running.erase(std::remove(m_running.begin(), m_running.end(), pid), m_running.end());
+        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    }
+
+   private:
+    std::filesystem::path m_dir;
+    std::vector<pid_t> m_running;
+};
+
+}  // namespace program_sandbox
