@@ -15,3 +15,10 @@ _XDisplay* OpenX11Display(const char* pszDisplay) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+
+bool CanOpenX11Display(const char* pszDisplay) {
+    Display* pDisplay = OpenX11Display(pszDisplay);
+    if (pDisplay == nullptr) return false;
+    XCloseDisplay(pDisplay);
+    return true;
+}

@@ -7,3 +7,6 @@ struct _XDisplay;  // Xlib's Display
 // (its queue of new connections is full and the connect answers EAGAIN), which a loaded desktop does
 // now and then. Null when there is no server, access is refused, or the server stays busy.
 _XDisplay* OpenX11Display(const char* pszDisplay);
+
+// Whether the display opens (as OpenX11Display tries it); the connection is closed again.
+bool CanOpenX11Display(const char* pszDisplay);

@@ -24,6 +24,7 @@
 #include "platform/linux/QtTranslations.h"
 #include "platform/linux/QtTray.h"
 #include "platform/linux/QtWindowService.h"
+#include "platform/linux/X11Open.h"
 #include "platform/linux/X11Screen.h"
 #include "platform/linux/XTestInput.h"
 #include "remote/HidRemote.h"
@@ -90,13 +91,27 @@ int RunProgram() {
 }
 
 // Qt aborts when it finds no display to open. Where nothing names one (a console, an ssh session, a
-// service), the user learns what is missing instead. A platform named outright is Qt's to try.
-bool HasDisplayToRunOn() {
-    for (const char* pszName : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+// service), or the X display named cannot be opened (its server is gone, or it refuses us), the user
+// learns in one line what is missing and what to do instead. A platform named outright is Qt's to try.
+bool SayWhyThereIsNoDisplay() {
+    const auto Named = [](const char* pszName) {
         const char* pszValue = std::getenv(pszName);
-        if (pszValue != nullptr && *pszValue != '\0') return true;
+        return pszValue != nullptr && *pszValue != '\0';
+    };
+    if (Named("QT_QPA_PLATFORM") || Named("WAYLAND_DISPLAY")) return false;
+    if (!Named("DISPLAY")) {
+        std::fputs(
+            "vokrm: no display to run on (DISPLAY and WAYLAND_DISPLAY are unset): start it inside a desktop "
+            "session, or set DISPLAY\n",
+            stderr);
+        return true;
     }
-    return false;
+    if (CanOpenX11Display(nullptr)) return false;
+    std::fprintf(stderr,
+                 "vokrm: cannot open the display DISPLAY=%s (no X server there, or it refuses this user): start "
+                 "it inside the desktop session, or set DISPLAY and XAUTHORITY to those of a running one\n",
+                 std::getenv("DISPLAY"));
+    return true;
 }
 
 }  // namespace
@@ -122,13 +137,7 @@ int main(int argc, char** argv) {
         case CommandLineAction::Run:
             break;
     }
-    if (!HasDisplayToRunOn()) {
-        std::fputs(
-            "vokrm: no display to run on (DISPLAY and WAYLAND_DISPLAY are unset): start it inside a desktop "
-            "session, or set DISPLAY\n",
-            stderr);
-        return 1;
-    }
+    if (SayWhyThereIsNoDisplay()) return 1;
     // The overlay works in device pixels, one for one.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);

@@ -498,9 +498,10 @@ class ProgramWithoutDisplayTest : public ::testing::Test {
 };
 
 TEST_F(ProgramWithoutDisplayTest, StartingSaysInOneLineWhatIsMissingAndEnds) {
-    // Nothing names a display, or DISPLAY is there but empty.
+    // Nothing names a display, DISPLAY is there but empty, or it names a display no server runs on.
     for (const std::vector<std::string>& extraEnv :
-         {std::vector<std::string>{}, std::vector<std::string>{"DISPLAY="}}) {
+         {std::vector<std::string>{}, std::vector<std::string>{"DISPLAY="},
+          std::vector<std::string>{"DISPLAY=:65531"}}) {
         SCOPED_TRACE(extraEnv.empty() ? "no DISPLAY" : extraEnv[0]);
         const Outcome outcome = Run({}, extraEnv);
         EXPECT_GT(outcome.nExit, 0) << outcome.err;
