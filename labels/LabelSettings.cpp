@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "shell/LangIndex.h"
@@ -112,27 +114,44 @@ bool ParseTextFont(const char* pszValue, LogFont& lf) {
     return true;
 }
 
+void CopyValueText(std::string_view value, char* pszBuffer, std::size_t nSize) {
+    if (nSize == 0) return;
+    const std::size_t n = std::min(value.size(), nSize - 1);
+    std::memcpy(pszBuffer, value.data(), n);
+    pszBuffer[n] = '\0';
+}
+
+void ReadLabelValues(const Platform& platform, const char* pszSection, const char* pszPath,
+                     std::span<const char* const> extraKeys, LabelValues& labels,
+                     std::vector<std::string>& extraValues) {
+    const LabelKeys labelKeys;
+    std::vector<const char*> keys(std::begin(labelKeys.apszKeys), std::end(labelKeys.apszKeys));
+    keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
+    std::vector<std::string> values;
+    platform.profile.ReadValues(pszSection, keys, "", kLabelChars, values, pszPath);
+    values.resize(keys.size());
+    for (int i = 0; i < kLabelCount; ++i) labels.texts[i] = std::move(values[static_cast<std::size_t>(i)]);
+    labels.font = std::move(values[kLabelCount]);
+    extraValues.assign(std::make_move_iterator(values.begin() + kLabelCount + 1),
+                       std::make_move_iterator(values.end()));
+}
+
+void PutLabelValues(const Platform& platform, const LabelValues& labels, CLabelTable& table) {
+    for (int i = 0; i < kLabelCount; ++i) CopyValueText(labels.texts[i], table.szText[i], kLabelChars);
+    LogFont lf{};
+    if (labels.font.empty() || !ParseTextFont(labels.font.c_str(), lf)) return;
+    table.hFont = platform.text.CreateFontFromLogFont(lf);
+}
+
 void LoadLabels(const Platform& platform, ModuleHandle hInstance, CLabelTable& table) {
     const SettingsLocation where = LocateSettings(platform, hInstance);
-    if (!where.bValid) {
-        for (char(&szText)[kLabelChars] : table.szText) szText[0] = '\0';
-        return;
+    // Without a path there is nothing to read: the labels are empty.
+    LabelValues labels;
+    if (where.bValid) {
+        std::vector<std::string> none;
+        ReadLabelValues(platform, where.pszSection, where.szPath, {}, labels, none);
     }
-    // One look at the file for the twenty labels and the font.
-    const LabelKeys keys;
-    std::vector<std::string> values;
-    platform.profile.ReadValues(where.pszSection, keys.apszKeys, "", kLabelChars, values, where.szPath);
-    for (int i = 0; i < kLabelCount; ++i) {
-        const std::string& value = values[static_cast<std::size_t>(i)];
-        const std::size_t n = std::min(value.size(), static_cast<std::size_t>(kLabelChars - 1));
-        std::memcpy(table.szText[i], value.data(), n);
-        table.szText[i][n] = '\0';
-    }
-
-    const std::string& font = values[kLabelCount];
-    LogFont lf{};
-    if (font.empty() || !ParseTextFont(font.c_str(), lf)) return;
-    table.hFont = platform.text.CreateFontFromLogFont(lf);
+    PutLabelValues(platform, labels, table);
 }
 
 void SaveLabels(const Platform& platform, ModuleHandle hInstance, const CLabelTable& table) {

@@ -1,6 +1,8 @@
 #include "shell/Program.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "labels/LabelSettings.h"
 #include "platform/Messages.h"
@@ -75,8 +77,14 @@ int CProgram::InitMainWindow(ModuleHandle hInstance, int nCmdShow) {
                           kPathChars)) {
         return 0;
     }
+    // One look at the settings file for the whole start: the tip now, the labels and their font once the
+    // window is attached.
     const char* pszSection = LangChoicesFor(GetLangIndex(m_platform)).pszSection;
-    m_platform.profile.ReadValue(pszSection, kTipKey, "", m_state.m_szTip, kPathChars, m_state.m_szIniPath);
+    const char* const tipKey[] = {kTipKey};
+    LabelValues labels;
+    std::vector<std::string> tip;
+    ReadLabelValues(m_platform, pszSection, m_state.m_szIniPath, tipKey, labels, tip);
+    CopyValueText(tip[0], m_state.m_szTip, kPathChars);
     // A tip of exactly one space stops the program (two spaces, or a leading space, do not).
     if (std::strcmp(m_state.m_szTip, " ") == 0) {
         ShowLastError(m_platform);
@@ -85,7 +93,7 @@ int CProgram::InitMainWindow(ModuleHandle hInstance, int nCmdShow) {
 
     m_remote.RegisterArrival(hWnd);
     ConnectAtStart(hWnd);
-    m_app.AttachWindow(hWnd);
+    m_app.AttachWindow(hWnd, labels);
     return 1;
 }
 

@@ -1,6 +1,5 @@
 #include "shell/RemoteApp.h"
 
-#include "labels/LabelSettings.h"
 #include "shell/LangIndex.h"
 
 CRemoteApp::CRemoteApp(const Platform& platform, const ShellState& state, EffectFactory pfnFactory)
@@ -8,8 +7,7 @@ CRemoteApp::CRemoteApp(const Platform& platform, const ShellState& state, Effect
       m_state(state),
       m_pLabelTable(std::make_unique<CLabelTable>()),
       m_configDialog(platform, *m_pLabelTable, hConfigDlg, state.m_hInstance),
-      m_effectContext{platform, m_pLabelTable.get(), &state.m_hInstance, state.m_szDataDir,
-                      &m_snapshotSlot},
+      m_effectContext{platform, m_pLabelTable.get(), &state.m_hInstance, state.m_szDataDir, &m_snapshotSlot},
       m_overlay(m_effectContext, pfnFactory) {}
 
 CRemoteApp::~CRemoteApp() {
@@ -19,9 +17,9 @@ CRemoteApp::~CRemoteApp() {
     m_pLabelTable->hFont = nullptr;
 }
 
-int CRemoteApp::AttachWindow(WindowHandle hWnd_) {
+int CRemoteApp::AttachWindow(WindowHandle hWnd_, const LabelValues& labels) {
     if (hWnd_ != nullptr) hWnd = hWnd_;
-    LoadLabels(m_platform, m_state.m_hInstance, *m_pLabelTable);
+    PutLabelValues(m_platform, labels, *m_pLabelTable);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "labels/ConfigDialog.h"
+#include "labels/LabelSettings.h"
 #include "labels/LabelTable.h"
 #include "overlay/Overlay.h"
 #include "platform/Platform.h"
@@ -20,8 +21,9 @@ class CRemoteApp {
     CRemoteApp(const CRemoteApp&) = delete;
     CRemoteApp& operator=(const CRemoteApp&) = delete;
 
-    // Keeps a non-null window and loads the labels; returns 0.
-    int AttachWindow(WindowHandle hWnd_);
+    // Keeps a non-null window and puts the labels and their font, as start-up read them, in the table;
+    // returns 0.
+    int AttachWindow(WindowHandle hWnd_, const LabelValues& labels);
     void EndOverlay();
 
     // Opens the label dialog of the current language; returns 1.

@@ -5,12 +5,17 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "labels/PortableProfile.h"
 #include "platform/Messages.h"
 #include "shell/SystemInfo.h"
 #include "tests/ShellTestSupport.h"
 
 namespace {
+
+constexpr const char* kIni = "C:\\Program Files\\VokRM\\LqRemote.ini";
+constexpr const char* kArial = "0,2,0,-16,0,0,3,18,1,0,0,700,0,Arial";
 
 TEST(Startup, SecondInstanceLeavesAtOnceShowingNothing) {
     ShellFixture f;
@@ -201,8 +206,7 @@ TEST(Startup, TipRules) {
                        {"", false}, {nullptr, false}, {"Ready", false}};
     for (const Case& c : cases) {
         ShellFixture f;
-        if (c.pszTip != nullptr)
-            f.fp.profile.Set("C:\\Program Files\\VokRM\\LqRemote.ini", "Info3", "Tip", c.pszTip);
+        if (c.pszTip != nullptr) f.fp.profile.Set(kIni, "Info3", "Tip", c.pszTip);
         const int nExit = f.Start(2);
         const std::string strCase = c.pszTip != nullptr ? "'" + std::string(c.pszTip) + "'" : "no key";
         EXPECT_EQ(nExit, c.bStops ? 0 : kLoopRanDry) << strCase;
@@ -222,7 +226,7 @@ TEST(Startup, TipComesFromTheSectionOfTheLanguage) {
     for (const Case& c : cases) {
         ShellFixture f;
         f.fp.process.wLangId = c.wLangId;
-        f.fp.profile.Set("C:\\Program Files\\VokRM\\LqRemote.ini", c.pszSection, "Tip", "Presenter");
+        f.fp.profile.Set(kIni, c.pszSection, "Tip", "Presenter");
         f.Start(2);
         EXPECT_STREQ(f.State().m_szTip, "Presenter") << c.pszSection;
         EXPECT_EQ(f.fp.tray.strTip, "Presenter") << c.pszSection;
@@ -231,32 +235,78 @@ TEST(Startup, TipComesFromTheSectionOfTheLanguage) {
 
 TEST(Startup, ConnectsAtStartInOrderThenLoadsTheLabels) {
     ShellFixture f;
-    f.fp.profile.Set("C:\\Program Files\\VokRM\\LqRemote.ini", "Info3", "DrawText0", "Thank you");
+    f.fp.profile.Set(kIni, "Info3", "DrawText0", "Thank you");
+    f.fp.profile.Set(kIni, "Info3", "TextFont", kArial);
     f.Start(2);
     EXPECT_EQ(f.State().m_bConnected, 1);
     EXPECT_EQ(f.State().OsKind, 1);
     EXPECT_EQ(f.link.hArrivalWnd, f.State().m_hMainWnd);
+    // The settings are read where the tip is needed; the labels and their font are put in place when the
+    // window is attached, after the first connection.
     int nLast = -1;
     for (const char* pszStep :
          {"CreateInstanceMutex VOK_RM_2002_01_21", "QueryVersion", "QueryModuleFileName",
           "LoadStringResource 103", "LoadStringResource 109", "RegisterWindowClass VOKRM", "CreateMainWindow",
-          "ShowMainWindow SW_HIDE", "ReadValue Info3 Tip", "RegisterArrival", "Open", "EnablePosting 0x465",
-          "NotifyIcon NIM_ADD", "ReadValues Info3 DrawText0", "LoadAcceleratorTable 109", "RunMessageLoop"}) {
+          "ShowMainWindow SW_HIDE", "ReadValues Info3", "RegisterArrival", "Open", "EnablePosting 0x465",
+          "NotifyIcon NIM_ADD", "CreateFontFromLogFont Arial", "LoadAcceleratorTable 109",
+          "RunMessageLoop"}) {
         const int n = f.fp.IndexOfAfter(pszStep, nLast);
         EXPECT_GT(n, nLast) << pszStep;
         nLast = n;
     }
+    const std::vector<std::string> reads = f.fp.LogMatching("ReadValue");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_NE(reads[0].find(" Tip"), std::string::npos) << reads[0];
     EXPECT_STREQ(f.program.App().LabelTable()->szText[0], "Thank you");
+}
+
+// One look at the settings file serves the whole start: the tip, the twenty labels and the font. A tip
+// that stops the program puts nothing of the rest in place.
+TEST(Startup, ReadsTheSettingsFileOnce) {
+    struct Case {
+        const char* pszTipLine;
+        bool bStops;
+    } const cases[] = {{"Tip=Presenter", false}, {"Tip=\" \"", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszTipLine);
+        FakePlatform fp;
+        CPortableProfile portable{fp.files};
+        const Platform p{fp.process, fp.window, fp.screen, fp.input, fp.tray,
+                         fp.dialogs, portable,  fp.text,   fp.files, fp.images};
+        fp.files.files[kIni] = std::string("[Info3]\r\n") + c.pszTipLine + "\r\nDrawText0=Thank you\r\n" +
+                               "DrawText19=Questions?\r\nTextFont=" + kArial + "\r\n";
+        FakeDeviceLink link{fp};
+        ShellState state;
+        CProgram program{p, link, state, &CreateRecordingEffect};
+        link.openResults.push_back(2);
+
+        EXPECT_EQ(program.WinMain(kFakeInstance, 1), c.bStops ? 0 : kLoopRanDry);
+        EXPECT_EQ(fp.LogMatching("ReadWholeFile"),
+                  std::vector<std::string>{"ReadWholeFile " + std::string(kIni)});
+        const CLabelTable& table = *program.App().LabelTable();
+        if (c.bStops) {
+            EXPECT_EQ(fp.process.messageBoxes.size(), 1u);
+            EXPECT_FALSE(fp.LogHas("CreateFontFromLogFont"));
+            EXPECT_STREQ(table.szText[0], "");
+            continue;
+        }
+        EXPECT_EQ(fp.tray.strTip, "Presenter");
+        EXPECT_STREQ(table.szText[0], "Thank you");
+        EXPECT_STREQ(table.szText[19], "Questions?");
+        ASSERT_NE(table.hFont, nullptr);
+        EXPECT_STREQ(fp.text.FontOf(table.hFont)->lfFaceName, "Arial");
+    }
 }
 
 TEST(Startup, WithoutTheRemoteRunsInvisiblyAndConnectsOnArrival) {
     ShellFixture f;
+    f.fp.profile.Set(kIni, "Info3", "DrawText0", "Thank you");
     f.Start(0);
     EXPECT_EQ(f.State().m_bConnected, 0);
     EXPECT_FALSE(f.fp.LogHas("EnablePosting"));
     EXPECT_FALSE(f.fp.LogHas("NotifyIcon"));
     EXPECT_FALSE(f.fp.window.bVisible);
-    EXPECT_TRUE(f.fp.LogHas("ReadValues Info3 DrawText0"));  // labels load all the same
+    EXPECT_STREQ(f.program.App().LabelTable()->szText[0], "Thank you");  // the labels load all the same
 
     f.link.openResults = {2};
     f.Send(WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
@@ -281,8 +331,7 @@ TEST(RemoteApp, EndsTheOverlayThenReleasesTheLabelFont) {
     ShellState state;
     {
         CProgram program{fp.platform, link, state, &CreateRecordingEffect};
-        fp.profile.Set("C:\\Program Files\\VokRM\\LqRemote.ini", "Info3", "TextFont",
-                       "0,2,0,-16,0,0,3,18,1,0,0,700,0,Times New Roman");
+        fp.profile.Set(kIni, "Info3", "TextFont", "0,2,0,-16,0,0,3,18,1,0,0,700,0,Times New Roman");
         link.openResults.push_back(2);
         program.WinMain(kFakeInstance, 1);
         ASSERT_NE(program.App().LabelTable()->hFont, nullptr);

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,19 +14,116 @@ namespace {
 constexpr DWORD kReadChunk = 65536;
 // Chunks of a write stay well below what a DWORD counts.
 constexpr std::size_t kWriteChunk = 1u << 20;
-// The prefix of the temporary files (GetTempFileNameA uses three characters of it).
-constexpr const char* kTempPrefix = "vrm";
+// Our temporaries are "<file>.vokrm-<pid>-<n>.tmp": the creating process, then a number that makes the
+// name new. The process tells the temporary of a save killed half-way from one still being written.
+constexpr std::string_view kTempTag = ".vokrm-";
+constexpr std::string_view kTempExtension = ".tmp";
+constexpr int kTempNumbers = 100;
+// Where our name would not fit a path, the system's shorter one serves (GetTempFileNameA uses three
+// characters of the prefix).
+constexpr const char* kSystemTempPrefix = "vrm";
 constexpr const char* kDataDirName = "VokRM";
 
 bool IsDirectoryAttributes(DWORD dwAttributes) {
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// A new, empty, uniquely named file in the directory; its path, or empty when none can be made.
-std::string CreateTemporaryFile(const std::string& dir) {
+std::string JoinPath(const std::string& dir, std::string_view name) {
+    const bool bSeparated = !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
+    return dir + (bSeparated ? "" : "\\") + std::string(name);
+}
+
+// A new file at tempPath, opened for writing and shared with no one: while it is written, no other
+// process opens or deletes it.
+HANDLE CreateNewFile(const std::string& tempPath, DWORD dwDisposition) {
+    return CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, dwDisposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// A new temporary file named after path (path itself ending in a separator names one in that directory),
+// open as CreateNewFile leaves it; its name into tempPath. INVALID_HANDLE_VALUE when none can be made.
+HANDLE CreateTemporaryFile(const std::string& path, std::string& tempPath) {
+    const std::string stem = path + std::string(kTempTag) + std::to_string(GetCurrentProcessId()) + "-";
+    for (int n = 0; n < kTempNumbers; ++n) {
+        tempPath = stem + std::to_string(n) + std::string(kTempExtension);
+        if (tempPath.size() >= MAX_PATH) break;
+        HANDLE hFile = CreateNewFile(tempPath, CREATE_NEW);
+        if (hFile != INVALID_HANDLE_VALUE) return hFile;
+        // Taken, or still going away (a deleted file some process holds open keeps its name till then).
+        const DWORD dwError = GetLastError();
+        if (dwError != ERROR_FILE_EXISTS && dwError != ERROR_ACCESS_DENIED) return INVALID_HANDLE_VALUE;
+    }
     char szPath[MAX_PATH] = {};
-    if (GetTempFileNameA(dir.c_str(), kTempPrefix, 0, szPath) == 0) return std::string();
-    return szPath;
+    tempPath.clear();
+    if (GetTempFileNameA(DirectoryOfPath(path).c_str(), kSystemTempPrefix, 0, szPath) == 0) {
+        return INVALID_HANDLE_VALUE;
+    }
+    tempPath = szPath;
+    HANDLE hFile = CreateNewFile(tempPath, TRUNCATE_EXISTING);
+    if (hFile == INVALID_HANDLE_VALUE) DeleteFileA(szPath);
+    return hFile;
+}
+
+// The value of a decimal number of 1 to nMaxDigits digits; false for anything else.
+bool ReadDecimal(std::string_view digits, std::size_t nMaxDigits, unsigned long long& ullValue) {
+    if (digits.empty() || digits.size() > nMaxDigits) return false;
+    ullValue = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        ullValue = ullValue * 10 + static_cast<unsigned long long>(c - '0');
+    }
+    return true;
+}
+
+// Whether name is one of our temporaries, and the process that made it.
+bool IsOurTemporary(std::string_view name, DWORD& dwProcessId) {
+    if (!name.ends_with(kTempExtension)) return false;
+    name.remove_suffix(kTempExtension.size());
+    const std::size_t nTag = name.rfind(kTempTag);
+    if (nTag == std::string_view::npos) return false;
+    const std::string_view rest = name.substr(nTag + kTempTag.size());
+    const std::size_t nDash = rest.find('-');
+    if (nDash == std::string_view::npos) return false;
+    unsigned long long ullPid = 0, ullNumber = 0;
+    if (!ReadDecimal(rest.substr(0, nDash), 10, ullPid) ||
+        !ReadDecimal(rest.substr(nDash + 1), 9, ullNumber) || ullPid > 0xFFFFFFFFull) {
+        return false;
+    }
+    dwProcessId = static_cast<DWORD>(ullPid);
+    return true;
+}
+
+// A process that exists but is not ours to look at (another user's, the system's) counts as living.
+bool ProcessLives(DWORD dwProcessId) {
+    if (dwProcessId == GetCurrentProcessId()) return true;
+    HANDLE hProcess = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwProcessId);
+    if (hProcess == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    // An ended process stays open to whoever still holds a handle to it; its exit code tells.
+    DWORD dwExitCode = 0;
+    const bool bLives = !GetExitCodeProcess(hProcess, &dwExitCode) || dwExitCode == STILL_ACTIVE;
+    CloseHandle(hProcess);
+    return bLives;
+}
+
+// Removes the temporaries in dir that a replacement killed half-way left behind (a killed process can
+// remove nothing): plain files of our name whose process has ended, so a save still running in another
+// instance keeps its file. One that some process still holds open cannot be deleted and stays.
+void RemoveStaleTemporaries(const std::string& dir) {
+    const std::string pattern =
+        JoinPath(dir, "*" + std::string(kTempTag) + "*" + std::string(kTempExtension));
+    WIN32_FIND_DATAA found;
+    HANDLE hFind = FindFirstFileA(pattern.c_str(), &found);
+    if (hFind == INVALID_HANDLE_VALUE) return;
+    const DWORD dwNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    do {
+        DWORD dwProcessId = 0;
+        if ((found.dwFileAttributes & dwNotPlain) != 0 || !IsOurTemporary(found.cFileName, dwProcessId) ||
+            ProcessLives(dwProcessId)) {
+            continue;
+        }
+        DeleteFileA(JoinPath(dir, found.cFileName).c_str());
+    } while (FindNextFileA(hFind, &found));
+    FindClose(hFind);
 }
 
 }  // namespace
@@ -87,14 +185,11 @@ FileReadResult CWin32FileService::ReadWholeFile(const char* pszPath, std::string
     return FileReadResult::Ok;
 }
 
-bool CWin32FileService::WriteTemporaryFile(const std::string& tempPath, std::string_view bytes) {
-    HANDLE hFile = CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) return false;
+bool CWin32FileService::WriteTemporaryFile(void* hFile, std::string_view bytes) {
     // The contents are on the disk before the name points at them, so a crash leaves the old file or
     // the new one, never a half-written one.
-    bool bOk = m_writer(hFile, bytes) && FlushFileBuffers(hFile) != FALSE;
-    if (!CloseHandle(hFile)) bOk = false;
+    bool bOk = m_writer(hFile, bytes) && FlushFileBuffers(static_cast<HANDLE>(hFile)) != FALSE;
+    if (!CloseHandle(static_cast<HANDLE>(hFile))) bOk = false;
     return bOk;
 }
 
@@ -110,9 +205,11 @@ bool CWin32FileService::ReplaceWholeFile(const char* pszPath, std::string_view b
         return false;
     }
 
-    const std::string tempPath = CreateTemporaryFile(DirectoryOfPath(path));
-    if (tempPath.empty()) return false;
-    bool bOk = WriteTemporaryFile(tempPath, bytes);
+    RemoveStaleTemporaries(DirectoryOfPath(path));
+    std::string tempPath;
+    HANDLE hTemp = CreateTemporaryFile(path, tempPath);
+    if (hTemp == INVALID_HANDLE_VALUE) return false;
+    bool bOk = WriteTemporaryFile(hTemp, bytes);
     if (bOk && dwOldAttributes != INVALID_FILE_ATTRIBUTES) {
         // A read-only file cannot be replaced; where the rule allows it, it is made writable only now,
         // when the new contents are whole, so a failure before leaves the old file exactly as it was.
@@ -132,8 +229,10 @@ bool CWin32FileService::ReplaceWholeFile(const char* pszPath, std::string_view b
 bool CWin32FileService::CanWriteInDirectory(const char* pszDir) {
     if (pszDir == nullptr || *pszDir == '\0') return false;
     if (!IsDirectoryAttributes(GetFileAttributesA(pszDir))) return false;
-    const std::string tempPath = CreateTemporaryFile(pszDir);
-    if (tempPath.empty()) return false;
+    std::string tempPath;
+    HANDLE hTemp = CreateTemporaryFile(JoinPath(pszDir, ""), tempPath);
+    if (hTemp == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(hTemp);
     DeleteFileA(tempPath.c_str());
     return true;
 }

@@ -24,7 +24,10 @@ class CWin32FileService : public IFileService {
     // A file on a disk only (GetFileType), of at most nMaxBytes (GetFileSizeEx).
     FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes, std::size_t nMaxBytes) override;
     // The bytes go to a temporary file beside the old one, which MoveFileExA then puts in its place. The
-    // old file's attributes are kept, read-only excepted (GetFileAttributesA, SetFileAttributesA).
+    // old file's attributes are kept, read-only excepted (GetFileAttributesA, SetFileAttributesA). The
+    // temporaries are "<file>.vokrm-<pid>-<n>.tmp" (the system's "vrmXXXX.tmp" where that name would not
+    // fit a path); those of ours that a process killed half-way left in the directory are removed on the
+    // way.
     bool ReplaceWholeFile(const char* pszPath, std::string_view bytes, ReadOnlyRule rule) override;
     // Whether a file can be created there (one is created and deleted again).
     bool CanWriteInDirectory(const char* pszDir) override;
@@ -32,7 +35,8 @@ class CWin32FileService : public IFileService {
     bool UserDataDirectory(std::string& dir) override;
 
    private:
-    bool WriteTemporaryFile(const std::string& tempPath, std::string_view bytes);
+    // Writes bytes to the open temporary file (a HANDLE) and closes it; false when any step fails.
+    bool WriteTemporaryFile(void* hFile, std::string_view bytes);
 
     Win32FileWriter m_writer;
 };

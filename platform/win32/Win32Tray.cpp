@@ -15,6 +15,19 @@ MenuHandle FromMenu(HMENU h) { return reinterpret_cast<MenuHandle>(h); }
 // A resource number rides in the low word of a name pointer.
 LPCSTR ResourceName(int nId) { return MAKEINTRESOURCEA(static_cast<WORD>(nId)); }
 
+// How many of the n bytes of text hold whole characters of the code page. The core cuts the tip by bytes,
+// which may leave the lead byte of a double-byte character without its second byte. Lead bytes are
+// found from the start: a second byte may fall in the lead range too.
+std::size_t WholeCharacters(const char* pszText, std::size_t n, UINT uCodePage) {
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t nChar = IsDBCSLeadByteEx(uCodePage, static_cast<BYTE>(pszText[i])) ? 2 : 1;
+        if (nChar > n - i) break;
+        i += nChar;
+    }
+    return i;
+}
+
 }  // namespace
 
 // --- Icons ---
@@ -25,7 +38,7 @@ IconHandle CWin32TrayService::LoadIconResource(ModuleHandle hInstance, int nId) 
 
 bool CWin32TrayService::DestroyIconHandle(IconHandle hIcon) { return DestroyIcon(ToIcon(hIcon)) != FALSE; }
 
-NOTIFYICONDATAA CWin32TrayService::NotifyIconRecord(const TrayIconData& data) {
+NOTIFYICONDATAA CWin32TrayService::NotifyIconRecord(const TrayIconData& data, UINT uCodePage) {
     NOTIFYICONDATAA nid;
     std::memset(&nid, 0, sizeof(nid));
     nid.cbSize = NOTIFYICONDATAA_V1_SIZE;
@@ -38,6 +51,7 @@ NOTIFYICONDATAA CWin32TrayService::NotifyIconRecord(const TrayIconData& data) {
     static_assert(sizeof(data.szTip) == 64, "the first version's tooltip holds 64 bytes");
     std::size_t n = 0;
     while (n + 1 < sizeof(data.szTip) && data.szTip[n] != '\0') ++n;
+    n = WholeCharacters(data.szTip, n, uCodePage);
     std::memcpy(nid.szTip, data.szTip, n);
     nid.szTip[n] = '\0';
     return nid;

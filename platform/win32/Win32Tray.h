@@ -31,6 +31,7 @@ class CWin32TrayService : public ITrayService {
     bool DestroyMenuHandle(MenuHandle hMenu) override;
 
     // The record NotifyIcon hands the shell for data: the first version's members, every other byte
-    // zero, the tooltip cut to 63 characters and a terminating zero.
-    static NOTIFYICONDATAA NotifyIconRecord(const TrayIconData& data);
+    // zero, the tooltip cut to 63 bytes between two characters of uCodePage (the system's ANSI code page,
+    // in which the shell reads it) and a terminating zero.
+    static NOTIFYICONDATAA NotifyIconRecord(const TrayIconData& data, UINT uCodePage = CP_ACP);
 };

@@ -30,6 +30,45 @@ DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_s
 
 constexpr std::size_t kAny = std::size_t{1} << 30;  // a bound no test file comes near
 
+// A process of this test program that never runs: its id is a live process's until it is ended.
+class IdleProcess {
+   public:
+    IdleProcess() {
+        char szSelf[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, szSelf, MAX_PATH);
+        STARTUPINFOA si = {};
+        si.cb = sizeof(si);
+        if (!CreateProcessA(szSelf, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                            &m_pi)) {
+            m_pi = {};
+        }
+    }
+    ~IdleProcess() { End(); }
+    IdleProcess(const IdleProcess&) = delete;
+    IdleProcess& operator=(const IdleProcess&) = delete;
+
+    DWORD Id() const { return m_pi.dwProcessId; }
+    void End() {
+        if (m_pi.hProcess == nullptr) return;
+        TerminateProcess(m_pi.hProcess, 1);
+        WaitForSingleObject(m_pi.hProcess, INFINITE);
+        CloseHandle(m_pi.hThread);
+        CloseHandle(m_pi.hProcess);
+        m_pi.hProcess = nullptr;
+    }
+
+   private:
+    PROCESS_INFORMATION m_pi = {};
+};
+
+// Whether name is "<file>.vokrm-<this process>-<digits>.tmp".
+bool IsTemporaryOfThisProcess(const std::string& name, const std::string& file) {
+    const std::string stem = file + ".vokrm-" + std::to_string(GetCurrentProcessId()) + "-";
+    if (name.size() <= stem.size() + 4 || name.rfind(stem, 0) != 0 || !name.ends_with(".tmp")) return false;
+    const std::string number = name.substr(stem.size(), name.size() - stem.size() - 4);
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 TEST(Win32FilesRead, GivesEveryByteAndTellsMissingFromFailed) {
@@ -136,6 +175,86 @@ TEST(Win32FilesReplace, AReadOnlyFileFollowsTheRule) {
         EXPECT_TRUE(files.ReplaceWholeFile(path.c_str(), "newer", ReadOnlyRule::Refuse));
         EXPECT_EQ(ReadFile(path), "newer");
     }
+}
+
+// While a replacement writes, its temporary beside the file bears our name and this process's id, by
+// which a later save tells a temporary left by a killed save from one still being written.
+TEST(Win32FilesReplace, TheTemporaryNamesTheFileAndTheProcess) {
+    ScratchDir dir("vokrm-files");
+    std::vector<std::string> namesWhileWriting;
+    CWin32FileService files([&](void* hFile, std::string_view bytes) {
+        namesWhileWriting = NamesIn(dir.Path());
+        return WriteAllBytesToFile(hFile, bytes);
+    });
+    WriteFile(dir / "LqRemote.ini", "old");
+    ASSERT_TRUE(files.ReplaceWholeFile((dir / "LqRemote.ini").c_str(), "new", ReadOnlyRule::Refuse));
+    ASSERT_EQ(namesWhileWriting.size(), 2u);
+    EXPECT_EQ(namesWhileWriting[0], "LqRemote.ini");
+    EXPECT_TRUE(IsTemporaryOfThisProcess(namesWhileWriting[1], "LqRemote.ini")) << namesWhileWriting[1];
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"LqRemote.ini"});
+}
+
+// What a save killed half-way left behind goes at the next save into that directory: temporaries of
+// ours whose process has ended. A save still running in another process, a temporary that a process
+// still holds open, and every file of another name or kind are left alone.
+TEST(Win32FilesReplace, RemovesStaleTemporariesOfOursOnly) {
+    ScratchDir dir("vokrm-files");
+    CWin32FileService files;
+    IdleProcess live;
+    IdleProcess ended;
+    ASSERT_NE(live.Id(), 0u);
+    ASSERT_NE(ended.Id(), 0u);
+    ended.End();
+    const std::string deadTag = ".vokrm-" + std::to_string(ended.Id()) + "-";
+    const std::string liveTag = ".vokrm-" + std::to_string(live.Id()) + "-";
+    const std::vector<std::string> stale = {"LqRemote.ini" + deadTag + "0.tmp",
+                                            "DocBmp7.bmp" + deadTag + "12.tmp", deadTag + "3.tmp"};
+    std::vector<std::string> kept = {
+        "DocBmp7.bmp" + liveTag + "0.tmp",  // another process is still writing it
+        "vrm1A2B.tmp",                      // the system's temporary name, anyone's
+        "LqRemote.ini.backup",              // the user's
+        "LqRemote.ini" + deadTag + ".tmp",  // not our name
+        "LqRemote.ini" + deadTag + "1x.tmp",
+        "LqRemote.ini" + deadTag + "1.tmp.old",
+        "notes.vokrm--1.tmp",
+        "notes.vokrm-x-1.tmp",
+    };
+    for (const std::string& name : stale) WriteFile(dir / name, "half a file");
+    for (const std::string& name : kept) WriteFile(dir / name, "keep");
+    ASSERT_TRUE(CreateDirectoryA((dir / ("Dir" + deadTag + "0.tmp")).c_str(), nullptr));
+    kept.push_back("Dir" + deadTag + "0.tmp");
+    // Held open by some process, which shares no deletion: the system will not delete it.
+    const std::string held = "DocBmp3.bmp" + deadTag + "0.tmp";
+    WriteFile(dir / held, "in use");
+    kept.push_back(held);
+    const HANDLE hHeld = CreateFileA((dir / held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+
+    EXPECT_TRUE(files.ReplaceWholeFile((dir / "settings.ini").c_str(), "new", ReadOnlyRule::Refuse));
+    CloseHandle(hHeld);
+    kept.push_back("settings.ini");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(NamesIn(dir.Path()), kept);
+    EXPECT_EQ(ReadFile(dir / held), "in use");
+}
+
+// Where our longer name for the temporary would not fit the system's path limit, a replacement still
+// works, as it does for any file whose own path fits.
+TEST(Win32FilesReplace, WorksInADirectoryTooDeepForTheTemporarysName) {
+    ScratchDir dir("vokrm-files");
+    std::string deep = dir.Path();
+    while (deep.size() < MAX_PATH - 20) {
+        deep += "\\" + std::string(std::min<std::size_t>(40, MAX_PATH - 20 - deep.size()), 'd');
+        ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep;
+    }
+    const std::string path = deep + "\\LqRemote.ini";
+    ASSERT_LT(path.size(), static_cast<std::size_t>(MAX_PATH));
+    CWin32FileService files;
+    EXPECT_TRUE(files.CanWriteInDirectory(deep.c_str()));
+    ASSERT_TRUE(files.ReplaceWholeFile(path.c_str(), "new", ReadOnlyRule::Refuse));
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(NamesIn(deep), std::vector<std::string>{"LqRemote.ini"});
 }
 
 TEST(Win32FilesDirectories, WritableOnlyWhereAFileCanBeMadeAndNothingIsLeftThere) {

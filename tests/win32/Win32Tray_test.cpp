@@ -144,6 +144,44 @@ TEST(Win32TrayRecord, TheTipIsAtMost63CharactersAndEndsInAZero) {
     }
 }
 
+// The core cuts the tip after 63 bytes, not knowing the code page; a cut through a double-byte character
+// would leave its lead byte alone at the end, and the shell would make a wrong character of it. The
+// record ends between two characters of the code page instead. Lead bytes are told from the start of the
+// text: in GBK a second byte may look like a lead byte itself.
+TEST(Win32TrayRecord, ALongTipIsCutBetweenTwoCharactersOfTheCodePage) {
+    auto Times = [](int n, const std::string& s) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string gbk = "\xB0\xA1";   // one character in GBK, both bytes in its lead range
+    const std::string big5 = "\xA7\x41";  // one character in Big5, its second byte an ASCII letter
+    struct Case {
+        const char* pszWhat;
+        UINT uCodePage;
+        std::string tip;  // put into the caller's 64-byte array, a terminating zero only when it fits
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"GBK, cut through the 32nd character", 936, Times(31, gbk) + "\xB0", Times(31, gbk)},
+        {"GBK, 63 bytes of whole characters", 936, "a" + Times(31, gbk), "a" + Times(31, gbk)},
+        {"GBK, a whole array whose last character fits", 936, "a" + Times(31, gbk) + "\xB0",
+         "a" + Times(31, gbk)},
+        {"Big5, cut through a character", 950, "ab" + Times(30, big5) + "\xA7", "ab" + Times(30, big5)},
+        {"Big5, 63 bytes of whole characters", 950, "a" + Times(31, big5), "a" + Times(31, big5)},
+        {"a single-byte code page keeps every byte", 1252, Times(63, "\xB0"), Times(63, "\xB0")},
+        {"short tips are whole", 936, "VokRM " + gbk, "VokRM " + gbk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        TrayIconData data;
+        std::memset(data.szTip, 0, sizeof(data.szTip));
+        std::memcpy(data.szTip, c.tip.data(), c.tip.size());
+        const NOTIFYICONDATAA nid = CWin32TrayService::NotifyIconRecord(data, c.uCodePage);
+        EXPECT_EQ(std::string(nid.szTip), c.expected);
+    }
+}
+
 // --- The icon in the shell ---
 
 TEST(Win32Tray, LoadsTheProgramsIconsAndNoOtherId) {
