@@ -33,6 +33,15 @@ bool OnlyThatConnectionFailed(int nError) {
     return nError == EINTR || nError == ECONNABORTED || nError == EPROTO || nError == EPERM;
 }
 
+// The sanitizers' check of a member call through a polymorphic type probes the object's memory through a
+// pipe; with the process out of descriptors, the very case the accepting functions below deal with, the
+// probe cannot be made and the check reports a fault that is not there. Those functions go without it.
+#if defined(__GNUC__) || defined(__clang__)
+#define NO_VPTR_CHECK __attribute__((no_sanitize("vptr")))
+#else
+#define NO_VPTR_CHECK
+#endif
+
 }  // namespace
 
 struct CLineServer::Client {
@@ -103,7 +112,7 @@ void CLineServer::Close() {
         unlink(m_path.c_str());
 }
 
-void CLineServer::AcceptPending() {
+NO_VPTR_CHECK void CLineServer::AcceptPending() {
     for (int i = 0; i < kAcceptsPerTurn; ++i) {
         const int fd = accept4(m_nListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
@@ -120,13 +129,13 @@ void CLineServer::AcceptPending() {
     }
 }
 
-void CLineServer::PauseAccepting() {
+NO_VPTR_CHECK void CLineServer::PauseAccepting() {
     m_pListenNotifier->setEnabled(false);
     m_nRetryMs = m_nRetryMs == 0 ? m_limits.nRetryFirstMs : std::min(m_nRetryMs * 2, m_limits.nRetryMaxMs);
     m_pRetryTimer->start(m_nRetryMs);
 }
 
-void CLineServer::ResumeAccepting() {
+NO_VPTR_CHECK void CLineServer::ResumeAccepting() {
     m_pListenNotifier->setEnabled(true);
     AcceptPending();
 }
