@@ -7,7 +7,7 @@
 
 #include "labels/LabelSettings.h"
 #include "platform/Messages.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 

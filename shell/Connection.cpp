@@ -2,7 +2,7 @@
 
 #include "platform/Messages.h"
 #include "shell/TrayIcon.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 CConnection::CConnection(const Platform& platform, IDeviceLink& remote, ShellState& state)
     : m_platform(platform), m_remote(remote), m_state(state) {}

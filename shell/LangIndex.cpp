@@ -3,7 +3,7 @@
 #include <array>
 
 #include "shell/SystemInfo.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 

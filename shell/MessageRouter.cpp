@@ -4,7 +4,7 @@
 
 #include "platform/Messages.h"
 #include "shell/TrayIcon.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 

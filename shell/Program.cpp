@@ -9,7 +9,7 @@
 #include "shell/LangIndex.h"
 #include "shell/SystemInfo.h"
 #include "shell/TrayIcon.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 CProgram::CProgram(const Platform& platform, IDeviceLink& remote, ShellState& state, EffectFactory pfnFactory)
     : m_platform(platform),

@@ -1,5 +1,5 @@
 // The committed picture files that the resource scripts embed. They are drawn by
-// shell/resources/make_pictures.py; these checks hold whatever the artwork, so a redraw that
+// resources/make_pictures.py; these checks hold whatever the artwork, so a redraw that
 // breaks a header, a palette or the prompt layout fails here.
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 bool ReadResource(const std::string& name, Bytes& out) {
-    std::ifstream in(std::string(VOKRM_SOURCE_DIR) + "/shell/resources/" + name, std::ios::binary);
+    std::ifstream in(std::string(VOKRM_SOURCE_DIR) + "/resources/" + name, std::ios::binary);
     if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;

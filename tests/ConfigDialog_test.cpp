@@ -8,7 +8,7 @@
 
 #include "labels/LabelSettings.h"
 #include "platform/Messages.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/ShellTestSupport.h"
 #include "tests/fakes/FakeDialogControls.h"
 #include "tests/fakes/FakePlatform.h"

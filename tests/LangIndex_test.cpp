@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceInventory.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace {

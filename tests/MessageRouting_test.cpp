@@ -8,7 +8,7 @@
 
 #include "platform/Messages.h"
 #include "shell/TrayIcon.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/ShellTestSupport.h"
 
 namespace {

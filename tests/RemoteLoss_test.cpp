@@ -11,7 +11,7 @@
 #include "platform/Messages.h"
 #include "remote/HidRemote.h"
 #include "shell/Program.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/fakes/FakeHid.h"
 #include "tests/fakes/FakePlatform.h"
 

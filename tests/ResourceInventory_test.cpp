@@ -1,7 +1,7 @@
 // Both platform layers build their resources from these tables and the core asks for them by id, so
 // what is checked here is what a lookup, a menu command or a dialog handler depends on.
 
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceInventory.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx/Color.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "snapshots/BmpImage.h"
 #include "tests/AppTestSupport.h"
 #include "tests/EffectTestSupport.h"

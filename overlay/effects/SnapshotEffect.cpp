@@ -3,7 +3,7 @@
 #include "gfx/Raster.h"
 #include "shell/LangIndex.h"
 #include "shell/ShellState.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "snapshots/SlotFiles.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/Messages.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 

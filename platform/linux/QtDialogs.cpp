@@ -33,7 +33,7 @@
 #include "platform/Messages.h"
 #include "platform/linux/LinuxFont.h"
 #include "platform/linux/MainWidget.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceInventory.h"
 
 // --- Typed width ---
 

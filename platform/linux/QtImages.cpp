@@ -15,8 +15,8 @@
 #include "gfx/Surface.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxSurface.h"
-#include "shell/resources/ResourceIds.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceInventory.h"
 #include "snapshots/BmpCheck.h"
 
 void InitVokrmResources() {

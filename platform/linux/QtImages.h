@@ -4,7 +4,7 @@
 // for another format because of its name or its first bytes; pictures are copied into a heap LinuxSurface
 // (LinuxSurface.h) as 0x00RRGGBB pixels, top row first. A file whose header promises more pixel data
 // than the file holds is refused rather than shown with rows of nothing. The built-in pictures come
-// from the program's Qt resource (shell/resources/vokrm.qrc).
+// from the program's Qt resource (resources/vokrm.qrc).
 
 #include "platform/ImageService.h"
 

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "platform/Messages.h"
-#include "shell/resources/ResourceIds.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceInventory.h"
 
 // The program's resources live in this static library; naming their initializer here links them in.
 // It has to be called from the global namespace.

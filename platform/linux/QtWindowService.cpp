@@ -11,7 +11,7 @@
 
 #include "platform/Messages.h"
 #include "platform/linux/MainWidget.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceInventory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win32/Win32GdiFont.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 // The records the program was written against: the font record is 60 bytes everywhere, the chooser's
 // record 60 bytes in a 32-bit build.

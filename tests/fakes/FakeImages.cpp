@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace {

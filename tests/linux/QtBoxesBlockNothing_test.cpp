@@ -12,7 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/QtDialogs.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/linux/QtDialogDriving.h"
 
 namespace {

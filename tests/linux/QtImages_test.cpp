@@ -18,8 +18,8 @@
 
 #include "gfx/Color.h"
 #include "platform/linux/LinuxSurface.h"
-#include "shell/resources/ResourceIds.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceInventory.h"
 #include "snapshots/BmpImage.h"
 #include "tests/BmpCases.h"
 #include "tests/linux/FifoGuard.h"
@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using namespace bmpcases;
 
 fs::path ResourceDir() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shell/resources";
+    return fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources";
 }
 
 Bytes ReadBytes(const fs::path& path) {

@@ -19,7 +19,7 @@
 #include "labels/ConfigDialog.h"
 #include "labels/LabelTable.h"
 #include "platform/linux/QtDialogs.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/QtDialogDriving.h"
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "shell/resources/ResourceIds.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceInventory.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/QtTestApp.h"
 

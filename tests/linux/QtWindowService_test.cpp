@@ -15,7 +15,7 @@
 
 #include "platform/Messages.h"
 #include "platform/linux/MainWidget.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/linux/QtTestApp.h"
 
 namespace {

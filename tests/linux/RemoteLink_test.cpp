@@ -11,7 +11,7 @@
 #include "platform/linux/HidrawService.h"
 #include "remote/HidRemote.h"
 #include "shell/Program.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/HidrawFixture.h"
 

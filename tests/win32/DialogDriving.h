@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Types.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 namespace win32dlg {
 

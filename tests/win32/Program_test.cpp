@@ -22,7 +22,7 @@
 
 #include "platform/Messages.h"
 #include "shell/Program.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/win32/Win32TestSupport.h"
 
 using namespace win32test;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceInventory.h"
 
 #ifndef VOKRM_SOURCE_DIR
 #error "VOKRM_SOURCE_DIR must name the source tree"
@@ -117,7 +117,7 @@ inline std::set<int> Languages(LPCSTR type, int nId) {
 }
 
 inline bool ReadSourceFile(const std::string& name, Bytes& out) {
-    std::ifstream in(std::string(VOKRM_SOURCE_DIR) + "/shell/resources/" + name, std::ios::binary);
+    std::ifstream in(std::string(VOKRM_SOURCE_DIR) + "/resources/" + name, std::ios::binary);
     if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/resources/ResourceIds.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceInventory.h"
 #include "tests/win32/ResourceReading.h"
 
 namespace {

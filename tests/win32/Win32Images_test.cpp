@@ -17,8 +17,8 @@
 #include "gfx/Color.h"
 #include "platform/win32/Win32Files.h"
 #include "platform/win32/Win32Screen.h"
-#include "shell/resources/ResourceIds.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceInventory.h"
 #include "snapshots/BmpImage.h"
 #include "snapshots/SlotFiles.h"
 #include "tests/BmpCases.h"
@@ -219,7 +219,7 @@ TEST_F(Win32ImagesTest, EveryBuiltInPictureMatchesItsFile) {
         std::string file = bitmap.nId == IDB_PLACEHOLDER ? "placeholder" : bitmap.pszName;
         std::transform(file.begin(), file.end(), file.begin(),
                        [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-        const Loaded fromFile = LoadFile(std::string(VOKRM_SOURCE_DIR) + "/shell/resources/" + file + ".bmp");
+        const Loaded fromFile = LoadFile(std::string(VOKRM_SOURCE_DIR) + "/resources/" + file + ".bmp");
         ASSERT_NE(fromFile, nullptr);
 
         const Loaded h = LoadResource(bitmap.nId);

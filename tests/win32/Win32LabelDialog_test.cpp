@@ -15,8 +15,8 @@
 #include "labels/ConfigDialog.h"
 #include "labels/LabelTable.h"
 #include "platform/win32/Win32Dialogs.h"
-#include "shell/resources/ResourceIds.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceInventory.h"
 #include "tests/fakes/QuietPlatform.h"
 #include "tests/win32/DialogDriving.h"
 

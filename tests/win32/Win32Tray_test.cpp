@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "shell/resources/ResourceIds.h"
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceInventory.h"
 #include "tests/win32/Win32TestSupport.h"
 
 using win32test::PumpUntil;

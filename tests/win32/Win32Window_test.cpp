@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/win32/Win32TestSupport.h"
 
 using namespace win32test;

@@ -21,7 +21,7 @@
 #include "platform/linux/QtTray.h"
 #include "platform/linux/QtWindowService.h"
 #include "platform/linux/X11Open.h"
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 #include "tests/linux/QtTestApp.h"
 
 // Xlib last: its macros would clash with Qt's names.

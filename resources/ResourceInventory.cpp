@@ -1,8 +1,8 @@
-#include "shell/resources/ResourceInventory.h"
+#include "resources/ResourceInventory.h"
 
 #include <array>
 
-#include "shell/resources/ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 

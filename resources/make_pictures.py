@@ -4,7 +4,7 @@
 Run by hand, not by the build: the outputs are committed so that building needs no fonts.
 Needs Debian's python3 with python3-pil, fonts-dejavu-core (or -extra) and fonts-arphic-uming.
 
-    /usr/bin/python3 shell/resources/make_pictures.py [OUTPUT_DIR]
+    /usr/bin/python3 resources/make_pictures.py [OUTPUT_DIR]
 """
 
 import math
