@@ -138,9 +138,9 @@ std::string FormatKeysLine(const std::vector<std::uint8_t>& codes) {
     return line + "\n";
 }
 
-CInstanceChannel::CInstanceChannel(IWindowService& window, const ShellState& state, LineServerLimits limits)
+CInstanceChannel::CInstanceChannel(IWindowService& window, const WindowHandle& hMainWnd, LineServerLimits limits)
     : m_window(window),
-      m_state(state),
+      m_hMainWnd(hMainWnd),
       m_server([this](std::string_view line) { return TakeLine(line); }, std::string(kOkAnswer),
                WithLineLength(limits)) {}
 
@@ -164,7 +164,7 @@ bool CInstanceChannel::TakeLine(std::string_view line) {
 }
 
 bool CInstanceChannel::Deliver(const std::vector<std::uint8_t>& codes) {
-    const WindowHandle hWnd = m_state.m_hMainWnd;
+    const WindowHandle hWnd = m_hMainWnd;
     if (hWnd == nullptr) return false;
     bool bAll = true;
     for (const std::uint8_t code : codes) {

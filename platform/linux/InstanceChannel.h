@@ -18,7 +18,6 @@
 
 #include "platform/WindowService.h"
 #include "platform/linux/LineServer.h"
-#include "shell/ShellState.h"
 
 // The longest line taken, newline not counted.
 inline constexpr std::size_t kMaxKeysLine = 4096;
@@ -32,9 +31,9 @@ std::string FormatKeysLine(const std::vector<std::uint8_t>& codes);
 
 class CInstanceChannel {
    public:
-    // Codes go to state.m_hMainWnd, read when each line arrives, through window. The server runs on the
+    // Codes go to hMainWnd, read when each line arrives, through window. The server runs on the
     // event loop of the thread that makes the channel; the line length is always kMaxKeysLine.
-    CInstanceChannel(IWindowService& window, const ShellState& state, LineServerLimits limits = {});
+    CInstanceChannel(IWindowService& window, const WindowHandle& hMainWnd, LineServerLimits limits = {});
     ~CInstanceChannel();
     CInstanceChannel(const CInstanceChannel&) = delete;
     CInstanceChannel& operator=(const CInstanceChannel&) = delete;
@@ -66,6 +65,6 @@ class CInstanceChannel {
     bool Deliver(const std::vector<std::uint8_t>& codes);
 
     IWindowService& m_window;
-    const ShellState& m_state;
+    const WindowHandle& m_hMainWnd;  // the main window as it is now: none before it exists
     CLineServer m_server;
 };

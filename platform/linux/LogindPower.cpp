@@ -16,14 +16,14 @@ const QString kPrepareForSleep = QStringLiteral("PrepareForSleep");
 
 WParam PowerNoticeForSleep(bool bStart) { return bStart ? PBT_APMSUSPEND : PBT_APMRESUMESUSPEND; }
 
-bool PostSleepNotice(IWindowService& window, const ShellState& state, bool bStart) {
-    const WindowHandle hWnd = state.m_hMainWnd;
+bool PostSleepNotice(IWindowService& window, const WindowHandle& hMainWnd, bool bStart) {
+    const WindowHandle hWnd = hMainWnd;
     if (hWnd == nullptr) return false;
     return window.PostWindowMessage(hWnd, WM_POWERBROADCAST, PowerNoticeForSleep(bStart), 0);
 }
 
-CLogindPower::CLogindPower(IWindowService& window, const ShellState& state, QObject* pParent)
-    : QObject(pParent), m_window(window), m_state(state) {}
+CLogindPower::CLogindPower(IWindowService& window, const WindowHandle& hMainWnd, QObject* pParent)
+    : QObject(pParent), m_window(window), m_hMainWnd(hMainWnd) {}
 
 bool CLogindPower::Start() {
     QDBusConnection bus = QDBusConnection::systemBus();
@@ -32,4 +32,4 @@ bool CLogindPower::Start() {
                        SLOT(OnPrepareForSleep(bool)));
 }
 
-void CLogindPower::OnPrepareForSleep(bool bStart) { PostSleepNotice(m_window, m_state, bStart); }
+void CLogindPower::OnPrepareForSleep(bool bStart) { PostSleepNotice(m_window, m_hMainWnd, bStart); }

@@ -8,20 +8,19 @@
 
 #include "platform/Types.h"
 #include "platform/WindowService.h"
-#include "shell/ShellState.h"
 
 // The power notice (wParam of WM_POWERBROADCAST) for PrepareForSleep(bStart).
 WParam PowerNoticeForSleep(bool bStart);
 
-// Posts the notice for PrepareForSleep(bStart) to state.m_hMainWnd; nothing while there is no main
+// Posts the notice for PrepareForSleep(bStart) to hMainWnd; nothing while there is no main
 // window. False when nothing was posted.
-bool PostSleepNotice(IWindowService& window, const ShellState& state, bool bStart);
+bool PostSleepNotice(IWindowService& window, const WindowHandle& hMainWnd, bool bStart);
 
 class CLogindPower : public QObject {
     Q_OBJECT
 
    public:
-    CLogindPower(IWindowService& window, const ShellState& state, QObject* pParent = nullptr);
+    CLogindPower(IWindowService& window, const WindowHandle& hMainWnd, QObject* pParent = nullptr);
 
     // Subscribes to the signal on the system bus; false when there is no bus to listen on.
     bool Start();
@@ -31,5 +30,5 @@ class CLogindPower : public QObject {
 
    private:
     IWindowService& m_window;
-    const ShellState& m_state;
+    const WindowHandle& m_hMainWnd;  // the main window as it is now: none before it exists
 };

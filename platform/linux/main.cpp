@@ -80,8 +80,8 @@ int RunProgram() {
     CHidRemote remote(hid, threads, window, state);
     CProgram program(platform, remote, state);
 
-    CInstanceChannel channel(window, state);
-    CLogindPower power(window, state);
+    CInstanceChannel channel(window, state.m_hMainWnd);
+    CLogindPower power(window, state.m_hMainWnd);
     power.Start();
     QTimer::singleShot(0, [&] { ListenForSentKeys(channel, state); });
 

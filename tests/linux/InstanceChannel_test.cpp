@@ -29,6 +29,7 @@
 
 #include "platform/Messages.h"
 #include "platform/linux/LinuxProcess.h"
+#include "shell/ShellState.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/QtTestApp.h"
 #include "tests/linux/ScratchDir.h"
@@ -242,7 +243,7 @@ class ChannelTest : public testing::Test {
     FakeCallLog log;
     FakeWindow window{log};
     ShellState state;
-    CInstanceChannel channel{window, state};
+    CInstanceChannel channel{window, state.m_hMainWnd};
 };
 
 }  // namespace
@@ -396,7 +397,7 @@ TEST_F(ChannelTest, IdleClientsHoldLittleAndCannotCrowdOutASend) {
     LineServerLimits limits;
     limits.nMaxClients = 8;
     limits.nLineDeadlineMs = 600000;
-    CInstanceChannel patient(window, state, limits);
+    CInstanceChannel patient(window, state.m_hMainWnd, limits);
     const std::string patientPath = InstanceSocketPath(dir.Path(), "patient");
     std::string error;
     ASSERT_TRUE(patient.Listen(patientPath, error)) << error;
@@ -419,7 +420,7 @@ TEST_F(ChannelTest, IdleClientsHoldLittleAndCannotCrowdOutASend) {
 TEST_F(ChannelTest, AClientThatSaysNothingIsCutOffAtItsDeadline) {
     LineServerLimits limits;
     limits.nLineDeadlineMs = 100;
-    CInstanceChannel hasty(window, state, limits);
+    CInstanceChannel hasty(window, state.m_hMainWnd, limits);
     const std::string hastyPath = InstanceSocketPath(dir.Path(), "hasty");
     std::string error;
     ASSERT_TRUE(hasty.Listen(hastyPath, error)) << error;
@@ -443,7 +444,7 @@ TEST_F(ChannelTest, AClientThatSaysNothingIsCutOffAtItsDeadline) {
 TEST_F(ChannelTest, AnswersAKeyOfManyAtOnceThoughItsKeysKeepTheWindowBusy) {
     FakeCallLog busyLog;
     BusyWindow busy(busyLog);
-    CInstanceChannel channel2(busy, state);
+    CInstanceChannel channel2(busy, state.m_hMainWnd);
     const std::string path2 = InstanceSocketPath(dir.Path(), "busy");
     std::string error;
     ASSERT_TRUE(channel2.Listen(path2, error)) << error;
@@ -467,7 +468,7 @@ TEST_F(ChannelTest, TheSocketIsTheUsersAlone) {
 TEST_F(ChannelTest, ALiveInstanceKeepsItsSocket) {
     FakeCallLog otherLog;
     FakeWindow otherWindow(otherLog);
-    CInstanceChannel other(otherWindow, state);
+    CInstanceChannel other(otherWindow, state.m_hMainWnd);
     std::string error;
     EXPECT_FALSE(other.Listen(path, error));
     EXPECT_FALSE(error.empty());
@@ -502,7 +503,7 @@ TEST(InstanceChannelListen, ReplacesADeadInstancesSocketButNothingElse) {
     ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     close(fd);
 
-    CInstanceChannel channel(window, state);
+    CInstanceChannel channel(window, state.m_hMainWnd);
     std::string error;
     ASSERT_TRUE(channel.Listen(path, error)) << error;
     EXPECT_EQ(SendServed(path, {0xF7}, error), 0) << error;
@@ -511,7 +512,7 @@ TEST(InstanceChannelListen, ReplacesADeadInstancesSocketButNothingElse) {
     // A file that is no socket is nobody's to remove.
     const std::string filePath = dir.Path() + "/file.sock";
     { std::ofstream(filePath) << "keep"; }
-    CInstanceChannel second(window, state);
+    CInstanceChannel second(window, state.m_hMainWnd);
     EXPECT_FALSE(second.Listen(filePath, error));
     EXPECT_TRUE(fs::is_regular_file(filePath));
 }

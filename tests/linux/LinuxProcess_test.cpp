@@ -27,6 +27,7 @@
 #include "platform/Messages.h"
 #include "platform/linux/InstanceLockFile.h"
 #include "platform/linux/LogindPower.h"
+#include "shell/ShellState.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/QtDialogDriving.h"
 #include "tests/linux/QtTestApp.h"
@@ -540,12 +541,12 @@ TEST(LogindPowerNotice, SleepAndWakeBecomePowerBroadcasts) {
     FakeCallLog log;
     FakeWindow window(log);
     ShellState state;
-    EXPECT_FALSE(PostSleepNotice(window, state, true));  // no window yet: nothing to tell
+    EXPECT_FALSE(PostSleepNotice(window, state.m_hMainWnd, true));  // no window yet: nothing to tell
     EXPECT_TRUE(window.Posted().empty());
 
     state.m_hMainWnd = kFakeMainWindow;
-    EXPECT_TRUE(PostSleepNotice(window, state, true));
-    EXPECT_TRUE(PostSleepNotice(window, state, false));
+    EXPECT_TRUE(PostSleepNotice(window, state.m_hMainWnd, true));
+    EXPECT_TRUE(PostSleepNotice(window, state.m_hMainWnd, false));
     const std::vector<MessageRecord> posted = window.Posted();
     ASSERT_EQ(posted.size(), 2u);
     for (const MessageRecord& rec : posted) {
@@ -557,5 +558,5 @@ TEST(LogindPowerNotice, SleepAndWakeBecomePowerBroadcasts) {
     EXPECT_EQ(posted[1].wParam, PBT_APMRESUMESUSPEND);
 
     window.bFailPost = true;
-    EXPECT_FALSE(PostSleepNotice(window, state, true));
+    EXPECT_FALSE(PostSleepNotice(window, state.m_hMainWnd, true));
 }
