@@ -32,6 +32,27 @@ inline bool WaitFor(const std::function<bool()>& condition) {
     return true;
 }
 
+// Runs a program with the given environment (and where given, its files opened as the actions say); its
+// pid, or -1.
+inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const posix_spawn_file_actions_t* pActions = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, args[0].c_str(), pActions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+// Waits for a program to end; its exit code, or -1 when it did not end in time or did not exit.
+inline int WaitExit(pid_t pid) {
+    int nStatus = 0;
+    const bool bEnded = WaitFor([&] { return waitpid(pid, &nStatus, WNOHANG) == pid; });
+    return bEnded && WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
 class ProgramSandbox {
    public:
     // Empty Dir() when the directory could not be made.
@@ -79,32 +100,22 @@ class ProgramSandbox {
     pid_t Start(const std::vector<std::string>& arguments, const std::string& errPath = "") {
         std::vector<std::string> args = {Program().string()};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> env = Environment();
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!errPath.empty())
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        const bool bStarted = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+        const pid_t pid = Spawn(args, Environment(), &actions);
         posix_spawn_file_actions_destroy(&actions);
-        if (!bStarted) return -1;
-        m_running.push_back(pid);
+        if (pid >= 0) m_running.push_back(pid);
         return pid;
     }
 
     // Its exit code, or -1 when it did not end in time or did not exit.
     int WaitExit(pid_t pid) {
-        int nStatus = 0;
-        if (!WaitFor([&] { return waitpid(pid, &nStatus, WNOHANG) == pid; })) return -1;
+        const int nExit = program_sandbox::WaitExit(pid);
         m_running.erase(std::remove(m_running.begin(), m_running.end(), pid), m_running.end());
-        return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+        return nExit;
     }
 
    private:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/X11Open.h"
+#include "tests/x11/ProgramSandbox.h"
 // After gtest: Xlib's macros (None, Bool, ...) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -36,19 +37,12 @@ extern char** environ;
 
 namespace {
 
+using program_sandbox::Spawn;
+using program_sandbox::WaitExit;
+using program_sandbox::WaitFor;
+
 namespace fs = std::filesystem;
 using Pixels = std::vector<std::uint32_t>;
-
-constexpr auto kDeadline = std::chrono::seconds(20);
-
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 std::uint32_t Pattern(int x, int y, int nSeed) {
     return static_cast<std::uint32_t>(((x * 7 + nSeed * 40) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 |
@@ -116,27 +110,6 @@ class PatternWindow {
     int m_nSeed = 1;
     std::vector<KeySym> m_keys;
 };
-
-// Runs a program with the given environment (and where given, its files opened as the actions say); its
-// pid, or -1.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const posix_spawn_file_actions_t* pActions = nullptr) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, args[0].c_str(), pActions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
-}
-
-// Waits for a program to end; its exit code, or -1 when it did not end in time or did not exit.
-int WaitExit(pid_t pid) {
-    int nStatus = 0;
-    const bool bEnded = WaitFor([&] { return waitpid(pid, &nStatus, WNOHANG) == pid; });
-    return bEnded && WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-}
 
 class ProgramTest : public ::testing::Test {
    protected:
