@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/LangIndex.h"
-#include "shell/ShellState.h"
-#include "shell/SystemInfo.h"
+#include "system/LangIndex.h"
+#include "system/SystemInfo.h"
 
 namespace {
 
@@ -47,9 +46,6 @@ struct LabelKeys {
     }
 };
 
-// The label buffers and the font's value buffer are read alike; one batch reads both.
-static_assert(kLabelChars == kPathChars);
-
 // Reads one optionally signed decimal number, blanks before it allowed, up to the next comma.
 bool ReadNumber(const char*& p, long& value) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -76,7 +72,7 @@ bool JoinSettingsPath(const char* pszDir, char chSeparator, char* pszPath, std::
 }
 
 std::string FormatTextFont(const LogFont& lf) {
-    char szValue[kPathChars] = {};
+    char szValue[kLabelChars] = {};
     std::snprintf(szValue, sizeof(szValue), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.31s", lf.lfCharSet,
                   lf.lfClipPrecision, static_cast<int>(lf.lfEscapement), static_cast<int>(lf.lfHeight),
                   lf.lfItalic, static_cast<int>(lf.lfOrientation), lf.lfOutPrecision, lf.lfPitchAndFamily,

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "labels/IniDocument.h"
-#include "shell/LangIndex.h"
+#include "system/LangIndex.h"
 
 namespace {
 

@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+// The longest path the system's file calls take, the terminating zero included. Each system's build
+// says: Windows' ANSI calls stop at 260, Linux's at PATH_MAX (4096).
+#ifndef VOKRM_PATH_CHARS
+#error "VOKRM_PATH_CHARS must be set by the build"
+#endif
+inline constexpr int kPathChars = VOKRM_PATH_CHARS;
+
 using WParam = std::uintptr_t;
 using LParam = std::intptr_t;
 using LResult = std::intptr_t;

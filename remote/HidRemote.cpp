@@ -12,8 +12,8 @@ constexpr std::int32_t kOsKindNt = 1;
 }  // namespace
 
 CHidRemote::CHidRemote(IHidService& hid, IThreadService& threads, IWindowService& window,
-                       const ShellState& state)
-    : m_hid(hid), m_threads(threads), m_window(window), m_state(state) {}
+                       LinkHost host)
+    : m_hid(hid), m_threads(threads), m_window(window), m_host(host) {}
 
 CHidRemote::~CHidRemote() {
     if (IsOpen()) Close();
@@ -29,8 +29,8 @@ int CHidRemote::RegisterArrival(WindowHandle hWnd) {
 std::uint32_t CHidRemote::MemberIndex(int i) const {
     // An NT-family system numbers its interfaces from 0 like the others; the unknown kind keeps its
     // offset, which the system takes as an unsigned index.
-    if (m_state.OsKind == kOsKindNt) return static_cast<std::uint32_t>(i);
-    return static_cast<std::uint32_t>(m_state.OsKind + i);
+    if (m_host.nOsKind == kOsKindNt) return static_cast<std::uint32_t>(i);
+    return static_cast<std::uint32_t>(m_host.nOsKind + i);
 }
 
 int CHidRemote::Open() {
@@ -67,7 +67,7 @@ CHidRemote::Verdict CHidRemote::Examine(HidListHandle hList, std::uint32_t nInde
     rec.hDevice = m_hid.OpenDevice(path.c_str());
     // A device the user may not open (another program's, or one without permission) is passed over on
     // the NT family; elsewhere it ends the search.
-    if (rec.hDevice == nullptr) return m_state.OsKind == kOsKindNt ? Verdict::Skip : Verdict::Fail;
+    if (rec.hDevice == nullptr) return m_host.nOsKind == kOsKindNt ? Verdict::Skip : Verdict::Fail;
     rec.pPreparsed = m_hid.GetPreparsedData(rec.hDevice);
     if (rec.pPreparsed == nullptr || !m_hid.GetAttributes(rec.hDevice, rec.attributes) ||
         !m_hid.GetCaps(rec.pPreparsed, rec.caps)) {
@@ -89,12 +89,12 @@ bool CHidRemote::IsRemote(const HidDeviceRecord& record) {
 bool CHidRemote::StartReader() {
     HidDeviceRecord& rec = *m_pDevice;
     // A failed registration is no failure: the remote then goes unnoticed until its reads fail.
-    m_hHandleNotification = m_hid.RegisterDeviceNotices(m_state.m_hMainWnd, rec.hDevice);
+    m_hHandleNotification = m_hid.RegisterDeviceNotices(m_host.hMainWnd, rec.hDevice);
     // The buffer takes the device's longest report, so a long one can never run past it.
     m_nReportBuffer = std::max<std::size_t>(kReportBufferMin, rec.caps.InputReportByteLength);
     m_ReportBuffer.reset(new (std::nothrow) std::uint8_t[m_nReportBuffer]());
     m_hReadEvent = m_hid.CreateWake();
-    m_hLostWnd = m_state.m_hMainWnd;
+    m_hLostWnd = m_host.hMainWnd;
     if (m_ReportBuffer != nullptr && m_hReadEvent != nullptr) {
         m_hReader = m_threads.StartThread(&CHidRemote::ReaderEntry, this);
         if (m_hReader != nullptr) return true;

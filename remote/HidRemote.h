@@ -12,7 +12,6 @@
 #include "platform/ThreadService.h"
 #include "platform/WindowService.h"
 #include "remote/DeviceLink.h"
-#include "shell/ShellState.h"
 
 // The remote: vendor, product, and the usage page and usage of its top-level collection.
 inline constexpr std::uint16_t kRemoteVendorId = 0x07E4;
@@ -33,10 +32,17 @@ struct HidDeviceRecord {
     HidAttributes attributes;
 };
 
+// What the link reads of the program at each Open: the main window, which receives the removal
+// notices, and the OS kind, which decides the member indexes searched. Both are set after the link is
+// made, so the link holds references to where the program keeps them.
+struct LinkHost {
+    const WindowHandle& hMainWnd;
+    const std::int32_t& nOsKind;  // -1 Windows 95 and unknown, 0 Windows 98 and Me, 1 NT family
+};
+
 class CHidRemote : public IDeviceLink {
    public:
-    // The main window and the OS kind are read from state at each Open.
-    CHidRemote(IHidService& hid, IThreadService& threads, IWindowService& window, const ShellState& state);
+    CHidRemote(IHidService& hid, IThreadService& threads, IWindowService& window, LinkHost host);
     // Closes an open link and ends the arrival registration.
     ~CHidRemote() override;
     CHidRemote(const CHidRemote&) = delete;
@@ -72,7 +78,7 @@ class CHidRemote : public IDeviceLink {
     IHidService& m_hid;
     IThreadService& m_threads;
     IWindowService& m_window;
-    const ShellState& m_state;
+    LinkHost m_host;
 
     // The link
     std::unique_ptr<HidDeviceRecord> m_pDevice;

@@ -6,8 +6,8 @@
 
 #include "labels/LabelSettings.h"
 #include "platform/Messages.h"
-#include "shell/LangIndex.h"
-#include "shell/SystemInfo.h"
+#include "system/LangIndex.h"
+#include "system/SystemInfo.h"
 #include "shell/TrayIcon.h"
 #include "resources/ResourceIds.h"
 
@@ -84,7 +84,7 @@ int CProgram::InitMainWindow(ModuleHandle hInstance, int nCmdShow) {
     LabelValues labels;
     std::vector<std::string> tip;
     ReadLabelValues(m_platform, pszSection, m_state.m_szIniPath, tipKey, labels, tip);
-    CopyValueText(tip[0], m_state.m_szTip, kPathChars);
+    CopyValueText(tip[0], m_state.m_szTip, kLabelChars);
     // A tip of exactly one space stops the program (two spaces, or a leading space, do not).
     if (std::strcmp(m_state.m_szTip, " ") == 0) {
         ShowLastError(m_platform);

@@ -1,6 +1,6 @@
 #include "shell/RemoteApp.h"
 
-#include "shell/LangIndex.h"
+#include "system/LangIndex.h"
 
 CRemoteApp::CRemoteApp(const Platform& platform, const ShellState& state, EffectFactory pfnFactory)
     : m_platform(platform),

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "labels/LabelTable.h"
 #include "platform/Types.h"
 
-inline constexpr int kPathChars = 260;      // paths and settings values, terminating zero included
 inline constexpr int kResourceChars = 100;  // resource strings
 
 struct ShellState {
@@ -15,7 +15,7 @@ struct ShellState {
     char m_szModuleDir[kPathChars] = {};
     char m_szDataDir[kPathChars] = {};  // where the settings file and the slot files live
     char m_szIniPath[kPathChars] = {};
-    char m_szTip[kPathChars] = {};  // the tray tooltip
+    char m_szTip[kLabelChars] = {};  // the tray tooltip, a settings value read as the labels are
     char m_szTitle[kResourceChars] = {};
     char m_szClassName[kResourceChars] = {};
     std::int32_t m_bConnected = 0;  // 1 while the remote is open and its keys reach the window

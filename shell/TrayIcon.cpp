@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/Messages.h"
-#include "shell/LangIndex.h"
-#include "shell/SystemInfo.h"
+#include "system/LangIndex.h"
+#include "system/SystemInfo.h"
 
 namespace {
 

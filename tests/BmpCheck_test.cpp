@@ -1,6 +1,6 @@
 // The BMP header check that both systems run before their loaders read a slot file.
 
-#include "snapshots/BmpCheck.h"
+#include "gfx/BmpCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -19,12 +19,13 @@ struct Link {
     FakePlatform fp;
     FakeHid hid;
     FakeThreads threads;
-    ShellState state;
-    CHidRemote link{hid, threads, fp.window, state};
+    WindowHandle hMainWnd = nullptr;
+    std::int32_t nOsKind = -1;
+    CHidRemote link{hid, threads, fp.window, {hMainWnd, nOsKind}};
 
-    explicit Link(std::int32_t nOsKind = kNt) {
-        state.OsKind = nOsKind;
-        state.m_hMainWnd = kFakeMainWindow;
+    explicit Link(std::int32_t nKind = kNt) {
+        nOsKind = nKind;
+        hMainWnd = kFakeMainWindow;
     }
 };
 
@@ -175,12 +176,13 @@ TEST(HidRemote, ArrivalNoticesAreAskedForOnceAndEndWithTheLink) {
     {
         FakePlatform fp;
         FakeThreads threads;
-        ShellState state;
-        CHidRemote link{hid, threads, fp.window, state};
+        WindowHandle hMainWnd = nullptr;
+        std::int32_t nOsKind = -1;
+        CHidRemote link{hid, threads, fp.window, {hMainWnd, nOsKind}};
         EXPECT_EQ(link.RegisterArrival(kFakeMainWindow), 1);
         EXPECT_EQ(hid.LiveHandles(), 1);
         hid.bFailInterfaceNotices = true;
-        CHidRemote other{hid, threads, fp.window, state};
+        CHidRemote other{hid, threads, fp.window, {hMainWnd, nOsKind}};
         EXPECT_EQ(other.RegisterArrival(kFakeMainWindow), 0);
     }
     EXPECT_EQ(hid.LiveHandles(), 0);
@@ -212,11 +214,11 @@ TEST(HidRemote, DestroyingAnOpenLinkEndsItsReader) {
     FakePlatform fp;
     FakeHid hid;
     FakeThreads threads;
-    ShellState state;
-    state.OsKind = kNt;
+    WindowHandle hMainWnd = nullptr;
+    std::int32_t nOsKind = kNt;
     hid.interfaces = {FakeRemote("r")};
     {
-        CHidRemote link{hid, threads, fp.window, state};
+        CHidRemote link{hid, threads, fp.window, {hMainWnd, nOsKind}};
         ASSERT_EQ(link.Open(), 2);
     }
     EXPECT_EQ(threads.nJoined, 1);

@@ -1,4 +1,4 @@
-#include "shell/LangIndex.h"
+#include "system/LangIndex.h"
 
 #include <gtest/gtest.h>
 

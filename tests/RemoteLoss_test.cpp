@@ -26,7 +26,7 @@ struct RemoteProgram : testing::Test {
     FakeHid hid;
     FakeThreads threads;
     ShellState state;
-    CHidRemote link{hid, threads, fp.window, state};
+    CHidRemote link{hid, threads, fp.window, {state.m_hMainWnd, state.OsKind}};
     CProgram program{fp.platform, link, state};
 
     void SetUp() override {

@@ -20,12 +20,13 @@ struct OpenLink {
     FakePlatform fp;
     FakeHid hid;
     FakeThreads threads;
-    ShellState state;
-    CHidRemote link{hid, threads, fp.window, state};
+    WindowHandle hMainWnd = nullptr;
+    std::int32_t nOsKind = -1;
+    CHidRemote link{hid, threads, fp.window, {hMainWnd, nOsKind}};
 
     explicit OpenLink(std::uint16_t nReportLength = 2) {
-        state.OsKind = 1;
-        state.m_hMainWnd = kFakeMainWindow;
+        nOsKind = 1;
+        hMainWnd = kFakeMainWindow;
         hid.interfaces = {FakeRemote("r")};
         hid.interfaces[0].caps.InputReportByteLength = nReportLength;
         EXPECT_EQ(link.Open(), 2);

@@ -294,8 +294,9 @@ TEST(SnapshotEffects, ThePromptFollowsTheSystemLanguage) {
 
 TEST(SnapshotEffects, ADataDirectoryTooLongForThePathReadsAndWritesNoFile) {
     App a;
-    std::memset(a.state.m_szDataDir, 'd', 250);
-    a.state.m_szDataDir[250] = '\0';
+    // "DocBmpN.bmp" and the separator do not fit behind it.
+    std::memset(a.state.m_szDataDir, 'd', kPathChars - 10);
+    a.state.m_szDataDir[kPathChars - 10] = '\0';
     a.Keys(kStartSave);
     ASSERT_EQ(a.Type(), 5);
     EXPECT_FALSE(a.fp.LogHas("LoadImageFile"));

@@ -9,7 +9,7 @@
 
 #include "labels/PortableProfile.h"
 #include "platform/Messages.h"
-#include "shell/SystemInfo.h"
+#include "system/SystemInfo.h"
 #include "tests/ShellTestSupport.h"
 
 namespace {
@@ -154,7 +154,8 @@ TEST(Startup, ProgramInADriveRootReadsTheSettingsThere) {
 
 TEST(Startup, SettingsPathThatDoesNotFitEndsQuietly) {
     ShellFixture f;
-    f.fp.process.strModulePath = "C:\\" + std::string(248, 'd') + "\\x.exe";  // 251-char directory
+    // A directory that leaves the settings file name no room in a path buffer.
+    f.fp.process.strModulePath = "C:\\" + std::string(kPathChars - 12, 'd') + "\\x.exe";
     EXPECT_EQ(f.Start(2), 0);
     EXPECT_FALSE(f.fp.LogHas("ReadValue"));
     EXPECT_FALSE(f.fp.LogHas("Open"));

@@ -1,8 +1,7 @@
 #include "overlay/effects/SnapshotEffect.h"
 
 #include "gfx/Raster.h"
-#include "shell/LangIndex.h"
-#include "shell/ShellState.h"
+#include "system/LangIndex.h"
 #include "resources/ResourceIds.h"
 #include "snapshots/SlotFiles.h"
 

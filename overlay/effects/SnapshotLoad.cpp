@@ -2,7 +2,7 @@
 
 #include "gfx/Raster.h"
 #include "gfx/Shapes.h"
-#include "shell/LangIndex.h"
+#include "system/LangIndex.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "overlay/effects/SnapshotSave.h"
 
-#include "shell/LangIndex.h"
-#include "shell/ShellState.h"
+#include "system/LangIndex.h"
 #include "snapshots/SlotFiles.h"
 
 void CSnapshotSave::ActOnSlot() {

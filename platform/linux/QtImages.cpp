@@ -17,7 +17,7 @@
 #include "platform/linux/LinuxSurface.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceInventory.h"
-#include "snapshots/BmpCheck.h"
+#include "gfx/BmpCheck.h"
 
 void InitVokrmResources() {
     static const bool bRegistered = [] {

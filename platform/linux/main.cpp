@@ -77,7 +77,7 @@ int RunProgram() {
     CHidrawService hid(window);
     CStdThreadService threads;
     ShellState state;
-    CHidRemote remote(hid, threads, window, state);
+    CHidRemote remote(hid, threads, window, {state.m_hMainWnd, state.OsKind});
     CProgram program(platform, remote, state);
 
     CInstanceChannel channel(window, state.m_hMainWnd);

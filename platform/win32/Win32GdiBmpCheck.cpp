@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "snapshots/BmpCheck.h"
+#include "gfx/BmpCheck.h"
 
 bool BmpFileIsWhole(const char* pszPath) {
     HANDLE hFile = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

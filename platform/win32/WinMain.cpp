@@ -78,7 +78,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     CExportingHidService hid;
     CStdThreadService threads;
     ShellState state;
-    CHidRemote remote(hid, threads, window, state);
+    CHidRemote remote(hid, threads, window, {state.m_hMainWnd, state.OsKind});
     CProgram program(platform, remote, state);
     return program.WinMain(reinterpret_cast<ModuleHandle>(hInstance), nCmdShow);
 }

@@ -31,7 +31,7 @@ struct LinuxRemote : testing::Test {
     CHidrawService hid{fp.window, tree.SysRoot(), tree.DevRoot(), tree.Opener()};
     CStdThreadService threads;
     ShellState state;
-    CHidRemote link{hid, threads, fp.window, state};
+    CHidRemote link{hid, threads, fp.window, {state.m_hMainWnd, state.OsKind}};
     CProgram program{fp.platform, link, state};
 
     // Keys pressed on the remote: each one report, as the device sends it (no report id).

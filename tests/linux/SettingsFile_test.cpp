@@ -142,6 +142,23 @@ TEST(SettingsCuts, ALongLabelIsCutBetweenCharactersAndKeptWholeByASave) {
     EXPECT_NE(ReadFile(s.ini).find("DrawText0=" + longLabel + "\r\n"), std::string::npos);
 }
 
+// A path on Linux may be far longer than a Windows one: a program folder 400 bytes deep keeps its
+// settings file beside the program like any other.
+TEST(SettingsPaths, AProgramFolderDeeperThanAWindowsPathKeepsItsLabels) {
+    SettingsOnDisk s;
+    const fs::path deep = fs::path(s.dir.Path()) / std::string(130, 'a') / std::string(130, 'b') / std::string(130, 'c');
+    ASSERT_TRUE(fs::create_directories(deep));
+    s.fp.process.strModulePath = (deep / "vokrm").string();
+
+    CLabelTable table;
+    std::strcpy(table.szText[0], "deep");
+    s.Save(table);
+    ASSERT_TRUE(fs::exists(deep / "LqRemote.ini"));
+    CLabelTable loaded;
+    s.Load(loaded);
+    EXPECT_STREQ(loaded.szText[0], "deep");
+}
+
 // --- files the user set up -----------------------------------------------------------------------------
 
 // The owner took the write permission away: the save fails quietly, as it does on Windows, and the file

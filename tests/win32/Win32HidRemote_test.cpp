@@ -132,7 +132,7 @@ TEST(Win32HidRemote, SearchOverWinesDevicesFindsNoRemoteAndHoldsNothing) {
         state.OsKind = c.OsKind;
         state.m_hMainWnd = window.Handle();
         {
-            CHidRemote link(hid, threads, windows, state);
+            CHidRemote link(hid, threads, windows, {state.m_hMainWnd, state.OsKind});
             EXPECT_EQ(link.RegisterArrival(window.Handle()), 1);
             EXPECT_EQ(link.Open(), 0);
             EXPECT_FALSE(link.IsOpen());
