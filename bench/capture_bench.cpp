@@ -28,8 +28,9 @@
 #include "platform/linux/QtText.h"
 #include "platform/linux/QtTray.h"
 #include "platform/linux/QtWindowService.h"
-#include "platform/linux/X11Screen.h"
-#include "platform/linux/XTestInput.h"
+#include "platform/linux/x11/X11FocusKeeper.h"
+#include "platform/linux/x11/X11Screen.h"
+#include "platform/linux/x11/XTestInput.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ class COverlayRig : public IWindowProcedure {
 
    private:
     CLinuxProcessService m_process;
-    CQtWindowService m_window;
+    CX11FocusKeeper m_focus;
+    CQtWindowService m_window{m_focus};
     CX11ScreenService m_screen;
     CXTestInput m_input;
     CQtTrayService m_tray{m_window};

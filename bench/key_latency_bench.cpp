@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-// Qt's headers before Xlib's, whose macros (Status, Bool) would break them.
-#include "platform/linux/InstanceChannel.h"
-#include "platform/linux/X11Open.h"
+// The program's headers before Xlib's, whose macros (Status, Bool) would break what they include.
+#include "platform/linux/InstanceClient.h"
+#include "platform/linux/x11/X11Open.h"
 // After benchmark: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -116,7 +116,7 @@ class CLatencyRig {
         const auto start = Clock::now();
         std::string error;
         const std::string socket = (m_dir / "runtime" / "VOK_RM_2002_01_21.sock").string();
-        if (CInstanceChannel::SendKeys(socket, {0x06}, error) != 0) return -1;
+        if (SendKeys(socket, {0x06}, error) != 0) return -1;
         const bool bSeen = WaitForPageDown(start + std::chrono::seconds(5));
         return bSeen ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
     }

@@ -34,11 +34,11 @@ struct Bench {
     CountingWindow window;
     FakeHid hid;
     CStdThreadService threads;
-    ShellState state;
-    CHidRemote link{hid, threads, window, state};
+    WindowHandle hMainWnd = nullptr;
+    std::int32_t nOsKind = 1;
+    CHidRemote link{hid, threads, window, {hMainWnd, nOsKind}};
 
     Bench() {
-        state.OsKind = 1;
         hid.interfaces = {FakeRemote("remote")};
     }
     bool Start() {

@@ -1,4 +1,4 @@
-#include "snapshots/BmpCheck.h"
+#include "gfx/BmpCheck.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "shell/LangIndex.h"
+#include "system/LangIndex.h"
 
 #include <array>
 
-#include "shell/SystemInfo.h"
+#include "system/SystemInfo.h"
 #include "resources/ResourceIds.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/SystemInfo.h"
+#include "system/SystemInfo.h"
 
 #include <cstring>
 #include <string>

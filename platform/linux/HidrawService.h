@@ -6,27 +6,20 @@
 //     holds one position, which answers OtherError: the search passes over it to the nodes after it.
 //   - Opening a path opens its node through the opener, so the node's permissions decide; the report
 //     layout comes from the node itself (ioctl), else from sysfs.
-//   - Reads wait in poll() on the node and the wake (an eventfd that, once signalled, stays so). Every
-//     report comes out with its id in byte 0, a 0 there when the device numbers no reports, so its first
-//     data byte is byte 1 as on Windows. On a node with several collections, reports of the others are
-//     passed over.
+//   - Reads wait in poll() on the node and the wake (see HidrawReportStream.h).
 //   - An open node is present until the kernel hangs it up or its sysfs entry goes, whichever is seen
 //     first.
-//   - Arrival and removal notices come from one udev monitor thread that runs while any window is
-//     registered. Each event reaches each registered window once, as WM_DEVICECHANGE with
-//     DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE and lParam the node number N.
+//   - Arrival and removal notices come from one udev monitor thread (see HidrawNotices.h).
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/HidService.h"
 #include "platform/WindowService.h"
+#include "platform/linux/HidrawNotices.h"
+#include "platform/linux/HidrawSysfs.h"
 #include "platform/linux/ReportDescriptor.h"
-#include "platform/linux/UdevMonitor.h"
 
 // Opens a device node for reading and writing; a file descriptor, or -1.
 using HidNodeOpener = std::function<int(const char* pszNode)>;
@@ -35,13 +28,13 @@ using HidNodeOpener = std::function<int(const char* pszNode)>;
 int OpenHidrawNode(const char* pszNode);
 
 class CHidrawService : public IHidService {
-   public:
+public:
     // sysfsRoot and devRoot stand for /sys and /dev (tests give a fixture tree); notices are posted
     // through window.
     explicit CHidrawService(IWindowService& window, std::string sysfsRoot = "/sys",
                             std::string devRoot = "/dev", HidNodeOpener opener = OpenHidrawNode);
     // Ends the monitor thread. Lists, devices, parsers and wakes given out are the caller's to free.
-    ~CHidrawService() override;
+    ~CHidrawService() override = default;
     CHidrawService(const CHidrawService&) = delete;
     CHidrawService& operator=(const CHidrawService&) = delete;
 
@@ -77,32 +70,15 @@ class CHidrawService : public IHidService {
     // Returns at once for a null wake, which nobody could signal.
     void WaitForWake(WakeHandle hWake) override;
 
-    // One event of the udev monitor: "add" or "remove" of the node pszDevNode (".../hidrawN") is posted
-    // to every registered window; anything else is ignored. The monitor thread calls it.
+    // Hands one udev event to the notices, as the monitor thread does (see CHidrawNotices::DeliverUevent).
     void DeliverUevent(const char* pszAction, const char* pszDevNode);
 
-   private:
-    struct Registration {
-        WindowHandle hWnd = nullptr;
-    };
-
-    NoticeHandle Register(WindowHandle hWnd);
-    // <sysfs>/class/hidraw/hidrawN
-    std::string ClassEntryPath(std::uint32_t nNode) const;
-    // <sysfs>/class/hidraw/hidrawN/device/<file>
-    std::string DeviceFilePath(std::uint32_t nNode, const char* pszFile) const;
+private:
     // The report layout of node N: from the open node when fd is one, else from sysfs.
     bool ReadLayout(int fd, std::uint32_t nNode, ReportDescriptorInfo& layout) const;
 
-    IWindowService& m_window;
-    const std::string m_sysfsRoot;
+    const CHidrawSysfs m_sysfs;
     const std::string m_devRoot;
     const HidNodeOpener m_opener;
-
-    // Register and Unregister hold m_monitorMutex throughout, so starting and stopping the monitor never
-    // race; m_registrationsMutex guards the list alone and is all the monitor thread ever takes.
-    std::mutex m_monitorMutex;
-    std::mutex m_registrationsMutex;
-    std::vector<std::unique_ptr<Registration>> m_registrations;
-    CUdevMonitor m_monitor;
+    CHidrawNotices m_notices;
 };

@@ -12,43 +12,11 @@
 // The controls' handles never leave the host: lParam is always 0.
 
 #include <QDialog>
-#include <QLineEdit>
-#include <QString>
-#include <QStringView>
-#include <QValidator>
 #include <QWidget>
 
 #include <cstdint>
 
 #include "platform/DialogService.h"
-
-// The width a text takes against a typing limit: two for each East Asian wide or fullwidth character,
-// one for any other, as the double-byte code pages count them.
-int TypedWidth(QStringView text);
-
-// Limits what the user types into an edit box to a typed width: an edit that would make the text wider
-// than the limit, and wider than it was before, is refused, and the text stays as it was. A text the
-// program puts in with Accept() is taken whole, whatever its width; the user may then shorten it but
-// not lengthen it.
-class CTypingLimitValidator : public QValidator {
-   public:
-    // Installs itself on edit, which owns it from then on.
-    CTypingLimitValidator(QLineEdit& edit, int nLimit);
-
-    // 0 or less: no limit.
-    void SetLimit(int nLimit) { m_nLimit = nLimit; }
-    int Limit() const { return m_nLimit; }
-
-    // Puts text into the edit box, past the limit if need be.
-    void Accept(const QString& text);
-
-    State validate(QString& input, int& pos) const override;
-
-   private:
-    QLineEdit& m_edit;
-    int m_nLimit;
-    QString m_before;  // the text before the edit being validated
-};
 
 // Shows the dialog as a window of its own that blocks no other (the overlay a remote key starts, the
 // tray icon), and returns only once the dialog is done or hidden, is destroyed, or the program quits: the

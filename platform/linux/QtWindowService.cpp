@@ -3,13 +3,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QGuiApplication>
 #include <QWidget>
-#include <X11/Xlib.h>
 
 #include <cstring>
 
 #include "platform/Messages.h"
+#include "platform/linux/FocusKeeper.h"
 #include "platform/linux/MainWidget.h"
 #include "resources/ResourceInventory.h"
 
@@ -34,15 +33,9 @@ QWidget* OwnWindow(WindowHandle hWnd) {
 
 const AccelHandle kAccelTable = reinterpret_cast<AccelHandle>(std::uintptr_t{1});
 
-// The X display of Qt's own connection; null on another platform (offscreen tests).
-Display* QtX11Display() {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 != nullptr ? x11->display() : nullptr;
-}
-
 }  // namespace
 
-CQtWindowService::CQtWindowService() = default;
+CQtWindowService::CQtWindowService(IFocusKeeper& focus) : m_focus(focus) {}
 
 CQtWindowService::~CQtWindowService() { delete m_pMain; }
 
@@ -68,35 +61,14 @@ bool CQtWindowService::ShowMainWindow(WindowHandle hWnd, int nCmdShow) {
         // Only while the keyboard is still ours: a program the user clicked keeps it.
         const bool bHadFocus = w->isActiveWindow();
         w->hide();
-        if (bWasVisible && bHadFocus) GiveFocusBack();
+        if (bWasVisible && bHadFocus) m_focus.GiveFocusBack();
     } else {
-        if (!bWasVisible) RememberFocus();
+        if (!bWasVisible) m_focus.RememberFocus();
         w->show();
         w->raise();
         w->activateWindow();
     }
     return bWasVisible;
-}
-
-void CQtWindowService::RememberFocus() {
-    m_focusBefore = 0;
-    Display* d = QtX11Display();
-    if (d == nullptr) return;
-    Window focus = None;
-    int nRevert = 0;
-    XGetInputFocus(d, &focus, &nRevert);
-    m_focusBefore = focus;
-}
-
-void CQtWindowService::GiveFocusBack() {
-    // Another program's window had the keyboard before the overlay took it: it gets it back, also where
-    // no window manager would hand it on.
-    Display* d = QtX11Display();
-    const Window focus = static_cast<Window>(m_focusBefore);
-    m_focusBefore = 0;
-    if (d == nullptr || focus == None || focus == PointerRoot) return;
-    XSetInputFocus(d, focus, RevertToPointerRoot, CurrentTime);
-    XFlush(d);
 }
 
 bool CQtWindowService::PlaceTopmost(WindowHandle hWnd, int x, int y, int cx, int cy) {

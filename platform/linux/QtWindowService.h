@@ -1,18 +1,21 @@
 #pragma once
 // The window service on Qt: the one main window (CMainWidget), messages queued to it from any thread
-// through Qt's event queue, the string resources, and Qt's event loop as the message loop.
+// through Qt's event queue, the string resources, and Qt's event loop as the message loop. The window
+// that had the keyboard before the main window showed gets it back when the main window hides, through
+// the display backend's focus keeper.
 
 #include <QObject>
 
 #include "platform/WindowService.h"
 
 class CMainWidget;
+class IFocusKeeper;
 
 class CQtWindowService : public QObject, public IWindowService {
     Q_OBJECT
 
    public:
-    CQtWindowService();
+    explicit CQtWindowService(IFocusKeeper& focus);
     ~CQtWindowService() override;
     CQtWindowService(const CQtWindowService&) = delete;
     CQtWindowService& operator=(const CQtWindowService&) = delete;
@@ -41,11 +44,7 @@ class CQtWindowService : public QObject, public IWindowService {
     bool event(QEvent* pEvent) override;
 
    private:
-    // The X window that had the keyboard before the main window showed, and handing it back.
-    void RememberFocus();
-    void GiveFocusBack();
-
+    IFocusKeeper& m_focus;
     IWindowProcedure* m_pProc = nullptr;
-    unsigned long m_focusBefore = 0;
     CMainWidget* m_pMain = nullptr;
 };

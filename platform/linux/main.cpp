@@ -12,8 +12,10 @@
 #include "platform/Platform.h"
 #include "platform/StdThreadService.h"
 #include "platform/linux/CommandLine.h"
+#include "platform/linux/DisplayBackend.h"
 #include "platform/linux/HidrawService.h"
 #include "platform/linux/InstanceChannel.h"
+#include "platform/linux/InstanceClient.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxProfileCodec.h"
@@ -24,9 +26,8 @@
 #include "platform/linux/QtTranslations.h"
 #include "platform/linux/QtTray.h"
 #include "platform/linux/QtWindowService.h"
-#include "platform/linux/X11Open.h"
-#include "platform/linux/X11Screen.h"
-#include "platform/linux/XTestInput.h"
+#include "platform/linux/x11/X11Backend.h"
+#include "platform/linux/x11/X11Open.h"
 #include "remote/HidRemote.h"
 #include "shell/Program.h"
 
@@ -58,13 +59,12 @@ bool TakeInstanceLockOrSayWhy(CLinuxProcessService& process) {
     return false;
 }
 
-int RunProgram() {
+int RunProgram(MakeDisplayBackend makeDisplay) {
     CLinuxProcessService process;
     InstallQtTranslations(process.SystemDefaultLangId());
     if (!TakeInstanceLockOrSayWhy(process)) return 1;
-    CQtWindowService window;
-    CX11ScreenService screen;
-    CXTestInput input;
+    const DisplayBackend display = makeDisplay();
+    CQtWindowService window(*display.pFocus);
     CQtTrayService tray(window);
     CQtDialogService dialogs;
     CLinuxFileService files;
@@ -72,6 +72,8 @@ int RunProgram() {
     CPortableProfile profile(files, &codec);
     CQtTextService text;
     CQtImageService images;
+    IScreenService& screen = *display.pScreen;
+    IInputService& input = *display.pInput;
     const Platform platform{process, window, screen, input, tray, dialogs, profile, text, files, images};
 
     CHidrawService hid(window);
@@ -90,28 +92,30 @@ int RunProgram() {
     return program.WinMain(reinterpret_cast<ModuleHandle>(&s_nInstance), 0);
 }
 
-// Qt aborts when it finds no display to open. Where nothing names one (a console, an ssh session, a
-// service), or the X display named cannot be opened (its server is gone, or it refuses us), the user
-// learns in one line what is missing and what to do instead. A platform named outright is Qt's to try.
-bool SayWhyThereIsNoDisplay() {
+// The display backend of the session, chosen before Qt starts; X11 is the only one so far and serves
+// every session Qt starts in. Qt aborts when it finds no display to open: where nothing names one (a
+// console, an ssh session, a service), or the X display named cannot be opened (its server is gone, or it
+// refuses us), there is no backend, and the user learns in one line what is missing and what to do
+// instead. A platform named outright is Qt's to try.
+MakeDisplayBackend ChooseDisplayBackend() {
     const auto Named = [](const char* pszName) {
         const char* pszValue = std::getenv(pszName);
         return pszValue != nullptr && *pszValue != '\0';
     };
-    if (Named("QT_QPA_PLATFORM") || Named("WAYLAND_DISPLAY")) return false;
+    if (Named("QT_QPA_PLATFORM") || Named("WAYLAND_DISPLAY")) return MakeX11Backend;
     if (!Named("DISPLAY")) {
         std::fputs(
             "vokrm: no display to run on (DISPLAY and WAYLAND_DISPLAY are unset): start it inside a desktop "
             "session, or set DISPLAY\n",
             stderr);
-        return true;
+        return nullptr;
     }
-    if (CanOpenX11Display(nullptr)) return false;
+    if (CanOpenX11Display(nullptr)) return MakeX11Backend;
     std::fprintf(stderr,
                  "vokrm: cannot open the display DISPLAY=%s (no X server there, or it refuses this user): start "
                  "it inside the desktop session, or set DISPLAY and XAUTHORITY to those of a running one\n",
                  std::getenv("DISPLAY"));
-    return true;
+    return nullptr;
 }
 
 }  // namespace
@@ -130,17 +134,18 @@ int main(int argc, char** argv) {
             return 2;
         case CommandLineAction::Send: {
             std::string error;
-            const int nResult = CInstanceChannel::SendKeysToInstance(kInstanceMutexName, request.codes, error);
+            const int nResult = SendKeysToInstance(kInstanceMutexName, request.codes, error);
             if (nResult != 0) std::fprintf(stderr, "vokrm: %s\n", error.c_str());
             return nResult;
         }
         case CommandLineAction::Run:
             break;
     }
-    if (SayWhyThereIsNoDisplay()) return 1;
+    const MakeDisplayBackend makeDisplay = ChooseDisplayBackend();
+    if (makeDisplay == nullptr) return 1;
     // The overlay works in device pixels, one for one.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    return RunProgram();
+    return RunProgram(makeDisplay);
 }

@@ -131,24 +131,61 @@ class HidrawServiceTest : public ::testing::Test, protected HidrawTree {
         return paths;
     }
 
-    // A read started on another thread, which must block; then whileBlocked runs and the read must end.
-    // Its result. A read that does not end is woken, so the test never hangs on it.
-    HidReadResult ReadAroundBlock(HidDeviceHandle hDevice, WakeHandle hWake, std::uint8_t* pBuffer,
-                                  std::size_t nSize, const std::function<void()>& whileBlocked) {
-        HidReadResult r;
-        BackgroundCall reader([&] { r = Service().ReadReport(hDevice, hWake, pBuffer, nSize); });
-        EXPECT_TRUE(reader.WaitUntilBlocked());
-        whileBlocked();
-        EXPECT_TRUE(reader.WaitUntilDone());
-        if (!reader.IsDone()) Service().SignalWake(hWake);
-        return r;
-    }
-
     FakeCallLog m_log;
     FakeWindow m_window{m_log};
 
    private:
     std::unique_ptr<CHidrawService> m_pService;
+};
+
+// One node opened for reading, with a wake; both are closed when the test ends.
+class HidrawReadTest : public HidrawServiceTest {
+   protected:
+    void TearDown() override {
+        CloseReader();
+        HidrawServiceTest::TearDown();
+    }
+
+    // Adds the node and opens it at path (the node's own name when empty), with a wake to read with.
+    testing::AssertionResult OpenReader(const std::string& node, const Bytes& descriptor,
+                                        const std::string& path = "") {
+        CloseReader();
+        AddNode(node, descriptor);
+        const std::string devicePath = DevPath(path.empty() ? node : path);
+        m_hDevice = Service().OpenDevice(devicePath.c_str());
+        if (m_hDevice == nullptr) return testing::AssertionFailure() << devicePath << " does not open";
+        m_hWake = Service().CreateWake();
+        if (m_hWake == nullptr) return testing::AssertionFailure() << "no wake";
+        return testing::AssertionSuccess();
+    }
+
+    HidReadResult Read(std::uint8_t* pBuffer, std::size_t nSize) {
+        return Service().ReadReport(m_hDevice, m_hWake, pBuffer, nSize);
+    }
+
+    // A read started on another thread, which must block; then whileBlocked runs and the read must end.
+    // Its result. A read that does not end is woken, so the test never hangs on it.
+    HidReadResult ReadAroundBlock(std::uint8_t* pBuffer, std::size_t nSize,
+                                  const std::function<void()>& whileBlocked) {
+        HidReadResult r;
+        BackgroundCall reader([&] { r = Read(pBuffer, nSize); });
+        EXPECT_TRUE(reader.WaitUntilBlocked());
+        whileBlocked();
+        EXPECT_TRUE(reader.WaitUntilDone());
+        if (!reader.IsDone()) Service().SignalWake(m_hWake);
+        return r;
+    }
+
+    HidDeviceHandle m_hDevice = nullptr;
+    WakeHandle m_hWake = nullptr;
+
+   private:
+    void CloseReader() {
+        if (m_hWake != nullptr) Service().CloseWake(m_hWake);
+        if (m_hDevice != nullptr) Service().CloseDevice(m_hDevice);
+        m_hWake = nullptr;
+        m_hDevice = nullptr;
+    }
 };
 
 // --- The interface list ---
@@ -360,7 +397,7 @@ TEST_F(HidrawServiceTest, AttributesComeFromTheUeventFileWhenTheNodeCannotTellTh
 
 // --- Reports ---
 
-TEST_F(HidrawServiceTest, ReportsComeWithTheirIdInByteZeroAndAreCutToTheBuffer) {
+TEST_F(HidrawReadTest, ReportsComeWithTheirIdInByteZeroAndAreCutToTheBuffer) {
     constexpr std::uint8_t kGuard = 0xEE;
     struct Case {
         const char* pszWhat;
@@ -385,84 +422,56 @@ TEST_F(HidrawServiceTest, ReportsComeWithTheirIdInByteZeroAndAreCutToTheBuffer) 
         SCOPED_TRACE(c.pszWhat);
         TearDown();
         SetUp();
-        AddNode("hidraw0", c.descriptor);
-        const HidDeviceHandle hDevice = Service().OpenDevice(DevPath("hidraw0").c_str());
-        ASSERT_NE(hDevice, nullptr);
-        const WakeHandle hWake = Service().CreateWake();
-        ASSERT_NE(hWake, nullptr);
+        ASSERT_TRUE(OpenReader("hidraw0", c.descriptor));
         Send("hidraw0", c.sent);
         Bytes buffer(16, kGuard);
-        const HidReadResult r = Service().ReadReport(hDevice, hWake, buffer.data(), c.nSize);
+        const HidReadResult r = Read(buffer.data(), c.nSize);
         EXPECT_EQ(r.status, HidReadStatus::Report);
         ASSERT_EQ(r.nBytes, c.expected.size());
         EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(r.nBytes)), c.expected);
         EXPECT_EQ(Bytes(buffer.begin() + static_cast<std::ptrdiff_t>(r.nBytes), buffer.end()),
                   Bytes(buffer.size() - r.nBytes, kGuard));
-        Service().CloseWake(hWake);
-        Service().CloseDevice(hDevice);
     }
 }
 
-TEST_F(HidrawServiceTest, ACollectionHearsOnlyItsOwnReportsAndWaitsOnThroughTheOthers) {
-    AddNode("hidraw2", kThreeCollections);
-    const HidDeviceHandle hDevice = Service().OpenDevice(DevPath("hidraw2#1").c_str());
-    ASSERT_NE(hDevice, nullptr);
-    const WakeHandle hWake = Service().CreateWake();
-    ASSERT_NE(hWake, nullptr);
+TEST_F(HidrawReadTest, ACollectionHearsOnlyItsOwnReportsAndWaitsOnThroughTheOthers) {
+    ASSERT_TRUE(OpenReader("hidraw2", kThreeCollections, "hidraw2#1"));
     Send("hidraw2", {0x01, 1, 2, 3, 4, 5, 6, 7, 8});
     Send("hidraw2", {0x03, 9, 9, 9, 9});
     Send("hidraw2", {0x09, 7});  // an id no collection has
     Send("hidraw2", {0x02, 0x41, 0x00});
     std::uint8_t buffer[16] = {};
-    HidReadResult r = Service().ReadReport(hDevice, hWake, buffer, sizeof buffer);
+    HidReadResult r = Read(buffer, sizeof buffer);
     ASSERT_EQ(r.status, HidReadStatus::Report);
     EXPECT_EQ(Bytes(buffer, buffer + r.nBytes), (Bytes{0x02, 0x41, 0x00}));
 
     // Only reports of the others waiting: the read takes them and goes back to sleep in the kernel.
     Send("hidraw2", {0x01, 1, 2, 3, 4, 5, 6, 7, 8});
     Send("hidraw2", {0x03, 9, 9, 9, 9});
-    r = ReadAroundBlock(hDevice, hWake, buffer, sizeof buffer, [&] { Send("hidraw2", {0x02, 0x42, 0x00}); });
+    r = ReadAroundBlock(buffer, sizeof buffer, [&] { Send("hidraw2", {0x02, 0x42, 0x00}); });
     EXPECT_EQ(r.status, HidReadStatus::Report);
     EXPECT_EQ(Bytes(buffer, buffer + r.nBytes), (Bytes{0x02, 0x42, 0x00}));
-    Service().CloseWake(hWake);
-    Service().CloseDevice(hDevice);
 }
 
-TEST_F(HidrawServiceTest, TheWakeEndsABlockedReadAndThenAnswersEveryReadAtOnce) {
-    AddNode("hidraw0", kRemoteDescriptor);
-    const HidDeviceHandle hDevice = Service().OpenDevice(DevPath("hidraw0").c_str());
-    ASSERT_NE(hDevice, nullptr);
-    const WakeHandle hWake = Service().CreateWake();
-    ASSERT_NE(hWake, nullptr);
+TEST_F(HidrawReadTest, TheWakeEndsABlockedReadAndThenAnswersEveryReadAtOnce) {
+    ASSERT_TRUE(OpenReader("hidraw0", kRemoteDescriptor));
     std::uint8_t buffer[8] = {};
-    const HidReadResult r =
-        ReadAroundBlock(hDevice, hWake, buffer, sizeof buffer, [&] { Service().SignalWake(hWake); });
+    const HidReadResult r = ReadAroundBlock(buffer, sizeof buffer, [&] { Service().SignalWake(m_hWake); });
     EXPECT_EQ(r.status, HidReadStatus::Woken);
 
     // Signalled for good: even with a report waiting, the wake wins, again and again.
     Send("hidraw0", {0x22, 0x00});
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Service().ReadReport(hDevice, hWake, buffer, sizeof buffer).status, HidReadStatus::Woken);
-    }
-    Service().WaitForWake(hWake);  // returns at once
-    Service().CloseWake(hWake);
-    Service().CloseDevice(hDevice);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Read(buffer, sizeof buffer).status, HidReadStatus::Woken);
+    Service().WaitForWake(m_hWake);  // returns at once
 }
 
-TEST_F(HidrawServiceTest, AReadFailsWhenTheDeviceGoesAway) {
-    AddNode("hidraw0", kRemoteDescriptor);
-    const HidDeviceHandle hDevice = Service().OpenDevice(DevPath("hidraw0").c_str());
-    ASSERT_NE(hDevice, nullptr);
-    const WakeHandle hWake = Service().CreateWake();
-    ASSERT_NE(hWake, nullptr);
+TEST_F(HidrawReadTest, AReadFailsWhenTheDeviceGoesAway) {
+    ASSERT_TRUE(OpenReader("hidraw0", kRemoteDescriptor));
     std::uint8_t buffer[8] = {};
-    const HidReadResult r =
-        ReadAroundBlock(hDevice, hWake, buffer, sizeof buffer, [&] { ClosePeer("hidraw0"); });
+    const HidReadResult r = ReadAroundBlock(buffer, sizeof buffer, [&] { ClosePeer("hidraw0"); });
     EXPECT_EQ(r.status, HidReadStatus::Failed);
     // And it stays gone.
-    EXPECT_EQ(Service().ReadReport(hDevice, hWake, buffer, sizeof buffer).status, HidReadStatus::Failed);
-    Service().CloseWake(hWake);
-    Service().CloseDevice(hDevice);
+    EXPECT_EQ(Read(buffer, sizeof buffer).status, HidReadStatus::Failed);
 }
 
 TEST_F(HidrawServiceTest, AnOpenNodeIsPresentUntilItHangsUpOrLeavesSysfs) {
@@ -503,8 +512,8 @@ TEST_F(HidrawServiceTest, WaitForWakeSleepsUntilAnotherThreadSignals) {
     Service().CloseWake(hWake);
 }
 
-TEST_F(HidrawServiceTest, NullHandlesAreRefusedOrIgnored) {
-    AddNode("hidraw0", kRemoteDescriptor);
+TEST_F(HidrawReadTest, NullHandlesAreRefusedOrIgnored) {
+    ASSERT_TRUE(OpenReader("hidraw0", kRemoteDescriptor));
     CHidrawService& hid = Service();
     hid.DestroyInterfaceList(nullptr);
     hid.CloseDevice(nullptr);
@@ -520,21 +529,15 @@ TEST_F(HidrawServiceTest, NullHandlesAreRefusedOrIgnored) {
     EXPECT_FALSE(hid.GetCaps(nullptr, caps));
     EXPECT_FALSE(hid.IsNoticeForDevice(0, nullptr));
 
-    const HidDeviceHandle hDevice = hid.OpenDevice(DevPath("hidraw0").c_str());
-    ASSERT_NE(hDevice, nullptr);
-    const WakeHandle hWake = hid.CreateWake();
-    ASSERT_NE(hWake, nullptr);
     std::uint8_t buffer[8] = {};
     Send("hidraw0", {0x22, 0x00});
-    EXPECT_EQ(hid.ReadReport(nullptr, hWake, buffer, sizeof buffer).status, HidReadStatus::Failed);
-    EXPECT_EQ(hid.ReadReport(hDevice, nullptr, buffer, sizeof buffer).status, HidReadStatus::Failed);
-    EXPECT_EQ(hid.ReadReport(hDevice, hWake, nullptr, sizeof buffer).status, HidReadStatus::Failed);
+    EXPECT_EQ(hid.ReadReport(nullptr, m_hWake, buffer, sizeof buffer).status, HidReadStatus::Failed);
+    EXPECT_EQ(hid.ReadReport(m_hDevice, nullptr, buffer, sizeof buffer).status, HidReadStatus::Failed);
+    EXPECT_EQ(hid.ReadReport(m_hDevice, m_hWake, nullptr, sizeof buffer).status, HidReadStatus::Failed);
     // The report is still there for a proper read.
-    const HidReadResult r = hid.ReadReport(hDevice, hWake, buffer, sizeof buffer);
+    const HidReadResult r = Read(buffer, sizeof buffer);
     EXPECT_EQ(r.status, HidReadStatus::Report);
     EXPECT_EQ(r.nBytes, 3u);
-    hid.CloseWake(hWake);
-    hid.CloseDevice(hDevice);
 }
 
 // --- Notices ---

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "platform/linux/InstanceClient.h"
+#include "platform/linux/InstanceSocket.h"
 #include "platform/linux/LinuxProcess.h"
 #include "shell/ShellState.h"
 #include "tests/fakes/FakePlatform.h"
@@ -60,7 +62,7 @@ void RunWhileServing(const std::function<void()>& call) {
 
 int SendServed(const std::string& path, const std::vector<std::uint8_t>& codes, std::string& error) {
     int nResult = -1;
-    RunWhileServing([&] { nResult = CInstanceChannel::SendKeys(path, codes, error); });
+    RunWhileServing([&] { nResult = SendKeys(path, codes, error); });
     return nResult;
 }
 
@@ -451,7 +453,7 @@ TEST_F(ChannelTest, AnswersAKeyOfManyAtOnceThoughItsKeysKeepTheWindowBusy) {
     // Fifty keys keep the window thread busy for a second; the sender waits a fraction of that.
     const std::vector<std::uint8_t> codes(50, 0x06);
     int nResult = -1;
-    RunWhileServing([&] { nResult = CInstanceChannel::SendKeys(path2, codes, error, 300); });
+    RunWhileServing([&] { nResult = SendKeys(path2, codes, error, 300); });
     EXPECT_EQ(nResult, 0) << error;
     EXPECT_TRUE(ServeUntil([&] { return busy.Handled() == 50; }));
     EXPECT_EQ(busy.Posted().size(), 50u);
@@ -533,7 +535,7 @@ TEST(InstanceChannelClient, TellsWhenNoInstanceListens) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         std::string error;
-        EXPECT_EQ(CInstanceChannel::SendKeys(c.path, c.codes, error), 1);
+        EXPECT_EQ(SendKeys(c.path, c.codes, error), 1);
         EXPECT_FALSE(error.empty());
     }
 }
@@ -550,7 +552,7 @@ TEST(InstanceChannelClient, GivesUpOnAServerThatNeverAnswers) {
 
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(CInstanceChannel::SendKeys(path, {4}, error, 200), 1);
+    EXPECT_EQ(SendKeys(path, {4}, error, 200), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kDeadline);
     // The codes went out; whether they were taken is not known, and the message says just that.
     EXPECT_NE(error.find("handed"), std::string::npos) << error;

@@ -1,19 +1,25 @@
 // The Qt window service: messages queued from any thread reach the procedure on the window thread, the
-// main window's Qt events become window messages, and the loop ends on a quit request.
+// main window's Qt events become window messages, the loop ends on a quit request, and the keyboard's
+// owner before the main window showed is noted and handed the keyboard back.
 
 #include "platform/linux/QtWindowService.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QThread>
+#include <QWidget>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Messages.h"
+#include "platform/linux/FocusKeeper.h"
 #include "platform/linux/MainWidget.h"
 #include "resources/ResourceIds.h"
 #include "tests/linux/QtTestApp.h"
@@ -36,9 +42,18 @@ class RecordingProcedure : public IWindowProcedure {
     std::vector<Seen> seen;
 };
 
+// What the window service asks of the display's focus keeper, in order.
+class RecordingFocusKeeper : public IFocusKeeper {
+   public:
+    void RememberFocus() override { calls.push_back("remember"); }
+    void GiveFocusBack() override { calls.push_back("give back"); }
+    std::vector<std::string> calls;
+};
+
 struct Window {
     RecordingProcedure proc;
-    CQtWindowService service;
+    RecordingFocusKeeper focus;
+    CQtWindowService service{focus};
     WindowHandle hWnd = nullptr;
 
     Window() {
@@ -115,6 +130,46 @@ TEST(QtWindowService, StringsAreCutToTheBufferLikeTheSystemDoes) {
     EXPECT_EQ(std::string(sz), "Vok");
     EXPECT_EQ(w.service.LoadStringResource(nullptr, 99999, sz, sizeof sz), 0);
     EXPECT_EQ(sz[0], '\0');
+}
+
+// Lets Qt work until the condition holds; false when it still does not after some seconds.
+bool WaitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.hasExpired(10000)) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+TEST(QtWindowService, ShowingNotesWhoHasTheKeyboardAndHidingHandsItBackWhileItIsOurs) {
+    Window w;
+    CMainWidget* widget = CMainWidget::FromHandle(w.hWnd);
+    ASSERT_NE(widget, nullptr);
+    using Calls = std::vector<std::string>;
+
+    // Noted once, when the window comes up; shown again, it notes nothing more.
+    EXPECT_FALSE(w.service.ShowMainWindow(w.hWnd, SW_SHOW));
+    EXPECT_TRUE(w.service.ShowMainWindow(w.hWnd, SW_SHOW));
+    EXPECT_EQ(w.focus.calls, Calls{"remember"});
+    ASSERT_TRUE(WaitUntil([&] { return widget->isActiveWindow(); }));
+    // Hidden with the keyboard: handed back once, and a hidden window has nothing more to hand back.
+    EXPECT_TRUE(w.service.ShowMainWindow(w.hWnd, SW_HIDE));
+    EXPECT_FALSE(w.service.ShowMainWindow(w.hWnd, SW_HIDE));
+    EXPECT_EQ(w.focus.calls, (Calls{"remember", "give back"}));
+
+    // Another window took the keyboard while the main window showed: it keeps it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return other.isActiveWindow(); }));
+    EXPECT_FALSE(w.service.ShowMainWindow(w.hWnd, SW_SHOW));
+    ASSERT_TRUE(WaitUntil([&] { return widget->isActiveWindow(); }));
+    other.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return other.isActiveWindow(); }));
+    EXPECT_TRUE(w.service.ShowMainWindow(w.hWnd, SW_HIDE));
+    EXPECT_EQ(w.focus.calls, (Calls{"remember", "give back", "remember"}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/X11Open.h"
+#include "platform/linux/x11/X11Open.h"
 #include "tests/x11/ProgramSandbox.h"
 // After gtest: Xlib's macros (None, Bool, ...) would break its headers.
 #include <X11/Xlib.h>

@@ -20,7 +20,8 @@
 #include "platform/Messages.h"
 #include "platform/linux/QtTray.h"
 #include "platform/linux/QtWindowService.h"
-#include "platform/linux/X11Open.h"
+#include "platform/linux/x11/X11FocusKeeper.h"
+#include "platform/linux/x11/X11Open.h"
 #include "resources/ResourceIds.h"
 #include "tests/linux/QtTestApp.h"
 
@@ -135,7 +136,8 @@ class TrayOnX11 : public testing::Test {
 TEST_F(TrayOnX11, AnIconAddedBeforeTheTrayComesIsEmbeddedOnceItDoesAndTakesClicks) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray runs on this display already";
     RecordingProc proc;
-    CQtWindowService windows;
+    CX11FocusKeeper focus;
+    CQtWindowService windows(focus);
     WindowClassDesc windowClass;
     windowClass.pProc = &proc;
     ASSERT_TRUE(windows.RegisterWindowClass(windowClass));

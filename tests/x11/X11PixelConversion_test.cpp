@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/linux/LinuxSurface.h"
-#include "platform/linux/X11Screen.h"
+#include "platform/linux/x11/X11PixelConversion.h"
 #include "tests/x11/X11TestPixels.h"
 
 // Xlib last: its macros would clash with the names of the headers above.

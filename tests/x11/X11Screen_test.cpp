@@ -1,20 +1,16 @@
 // The X11 screen service against a real server: captures compared pixel for pixel with what an Xlib
-// window shows, the shared-memory segments it leaves behind (none), presenting into a shown main widget
-// and the cursor. The pixel conversion has its own suite, X11PixelConversion_test.cpp.
+// window shows, presenting into a shown main widget, and the cursor. The shared-memory segments behind
+// the surfaces have their own suite, X11SharedSegments_test.cpp, and the pixel conversion its own,
+// X11PixelConversion_test.cpp.
 
-#include "platform/linux/X11Screen.h"
+#include "platform/linux/x11/X11Screen.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -25,47 +21,18 @@
 
 #include "platform/linux/LinuxSurface.h"
 #include "platform/linux/MainWidget.h"
-#include "platform/linux/X11Open.h"
-#include "tests/linux/QtTestApp.h"
+#include "tests/x11/X11ServerFixture.h"
 #include "tests/x11/X11TestPixels.h"
 
 // Xlib last: its macros would clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/shm.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace x11test;
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(10);
 constexpr gfx::Pixel kColourBits = 0x00FFFFFFu;  // the unused byte is whatever the server leaves there
-
-// Lets Qt work for a moment: a wait on Qt's own event loop, not a sleep.
-void PumpQt() {
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(10), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Checks the condition until it holds or the deadline passes, letting Qt work in between.
-bool WaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline) {
-        if (condition()) return true;
-        if (QCoreApplication::instance() != nullptr) {
-            PumpQt();
-        } else {
-            poll(nullptr, 0, 10);
-        }
-    }
-    return condition();
-}
 
 // "(x, y): got G, want W" for the first pixel of rc whose colour is not want(x, y); empty when all are.
 std::string FirstMismatch(const std::function<gfx::Pixel(int, int)>& got, const QRect& rc,
@@ -91,46 +58,25 @@ std::function<gfx::Pixel(int, int)> PixelsOf(const gfx::Surface& s) {
     return [s](int x, int y) { return s.At(x, y); };
 }
 
-// The test's own connection, apart from the service's and Qt's.
-class CTestDisplay {
-   public:
-    CTestDisplay() : m_pDisplay(OpenX11Display(nullptr)) {}
-    ~CTestDisplay() {
-        if (m_pDisplay != nullptr) XCloseDisplay(m_pDisplay);
-    }
-    CTestDisplay(const CTestDisplay&) = delete;
-    CTestDisplay& operator=(const CTestDisplay&) = delete;
-
-    Display* get() const { return m_pDisplay; }
-    Window Root() const { return DefaultRootWindow(m_pDisplay); }
-    QSize RootSize() const {
-        Window root = 0;
-        int x = 0, y = 0;
-        unsigned w = 0, h = 0, border = 0, depth = 0;
-        XGetGeometry(m_pDisplay, Root(), &root, &x, &y, &w, &h, &border, &depth);
-        return QSize(static_cast<int>(w), static_cast<int>(h));
-    }
-    // The screen's pixels in rc, read with XGetImage, as 0x00RRGGBB for a 24-bit TrueColor screen.
-    std::vector<gfx::Pixel> ScreenPixels(const QRect& rc) const {
-        std::vector<gfx::Pixel> pixels;
-        XImage* pImage = XGetImage(m_pDisplay, Root(), rc.x(), rc.y(), static_cast<unsigned>(rc.width()),
-                                   static_cast<unsigned>(rc.height()), AllPlanes, ZPixmap);
-        if (pImage == nullptr) return pixels;
-        pixels.reserve(static_cast<std::size_t>(rc.width()) * static_cast<std::size_t>(rc.height()));
-        for (int y = 0; y < rc.height(); ++y)
-            for (int x = 0; x < rc.width(); ++x)
-                pixels.push_back(static_cast<gfx::Pixel>(XGetPixel(pImage, x, y)) & kColourBits);
-        XDestroyImage(pImage);
-        return pixels;
-    }
-
-   private:
-    Display* m_pDisplay;
-};
+// The screen's pixels in rc, read with XGetImage, as 0x00RRGGBB for a 24-bit TrueColor screen.
+std::vector<gfx::Pixel> ScreenPixels(const CTestDisplay& display, const QRect& rc) {
+    std::vector<gfx::Pixel> pixels;
+    XImage* pImage = XGetImage(display.get(), display.Root(), rc.x(), rc.y(),
+                               static_cast<unsigned>(rc.width()), static_cast<unsigned>(rc.height()),
+                               AllPlanes, ZPixmap);
+    if (pImage == nullptr) return pixels;
+    pixels.reserve(static_cast<std::size_t>(rc.width()) * static_cast<std::size_t>(rc.height()));
+    for (int y = 0; y < rc.height(); ++y)
+        for (int x = 0; x < rc.width(); ++x)
+            pixels.push_back(static_cast<gfx::Pixel>(XGetPixel(pImage, x, y)) & kColourBits);
+    XDestroyImage(pImage);
+    return pixels;
+}
 
 // Screen pixels of the whole screen, looked up in screen coordinates.
 std::function<gfx::Pixel(int, int)> ScreenOf(const CTestDisplay& display, const QSize& size) {
-    auto pPixels = std::make_shared<std::vector<gfx::Pixel>>(display.ScreenPixels(QRect(QPoint(0, 0), size)));
+    auto pPixels =
+        std::make_shared<std::vector<gfx::Pixel>>(ScreenPixels(display, QRect(QPoint(0, 0), size)));
     const int nWidth = size.width();
     return [pPixels, nWidth](int x, int y) {
         const auto i =
@@ -199,35 +145,6 @@ class CPatternWindow {
     const QSize m_size;
     Window m_window = 0;
     Pixmap m_pixmap = 0;
-};
-
-bool ScreenHasSurfaceLayout(const CTestDisplay& display) {
-    const Visual* pVisual = DefaultVisual(display.get(), DefaultScreen(display.get()));
-    return DefaultDepth(display.get(), DefaultScreen(display.get())) == 24 &&
-           pVisual->red_mask == 0xFF0000u && pVisual->green_mask == 0x00FF00u &&
-           pVisual->blue_mask == 0x0000FFu;
-}
-
-class X11Test : public ::testing::Test {
-   protected:
-    void SetUp() override {
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "these tests need an X server (DISPLAY)";
-        ASSERT_NE(display.get(), nullptr) << "cannot connect to the X server";
-        ASSERT_TRUE(ScreenHasSurfaceLayout(display)) << "the tests draw on a 24-bit TrueColor screen";
-    }
-
-    CTestDisplay display;
-};
-
-// The service as the program runs it: beside a QApplication on the same server.
-class X11QtTest : public X11Test {
-   protected:
-    void SetUp() override {
-        X11Test::SetUp();
-        // These tests are about the real X server: Qt runs on it too, not offscreen.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-        QtTestApp();
-    }
 };
 
 // --- Capture ---
@@ -354,150 +271,6 @@ TEST_F(X11QtTest, ScreenSizeIsTheRootWindowsInDevicePixels) {
     EXPECT_EQ(QSize(size.cx, size.cy), display.RootSize());
 }
 
-// --- Shared-memory segments ---
-
-struct Segment {
-    int nId = 0;
-    unsigned nMode = 0;
-    pid_t creator = 0;
-    unsigned long nAttached = 0;
-};
-
-// The System V segments that the process pid created, as the kernel lists them.
-std::vector<Segment> SegmentsOf(pid_t pid) {
-    std::vector<Segment> segments;
-    std::ifstream file("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(file, line);  // the column names
-    while (std::getline(file, line)) {
-        std::istringstream in(line);
-        long long key = 0;
-        unsigned long long nSize = 0;
-        pid_t lastUser = 0;
-        Segment s;
-        in >> key >> s.nId >> std::oct >> s.nMode >> std::dec >> nSize >> s.creator >> lastUser >>
-            s.nAttached;
-        if (in && s.creator == pid) segments.push_back(s);
-    }
-    return segments;
-}
-
-TEST_F(X11Test, SharedSegmentsAreMarkedForRemovalAndGoWithTheirSurfaces) {
-    CX11ScreenService screen;
-    screen.SetSpareKeepMs(0);
-    ASSERT_TRUE(screen.SharesMemory());
-    ASSERT_TRUE(SegmentsOf(getpid()).empty());
-    const SurfaceHandle a = screen.CreateSurface(nullptr, 64, 48);
-    const SurfaceHandle b = screen.CreateSurface(nullptr, 640, 480);
-    ASSERT_TRUE(CX11ScreenService::IsSharedSurface(a));
-    ASSERT_TRUE(CX11ScreenService::IsSharedSurface(b));
-
-    const std::vector<Segment> segments = SegmentsOf(getpid());
-    ASSERT_EQ(segments.size(), 2u);
-    for (const Segment& s : segments) {
-        EXPECT_NE(s.nMode & SHM_DEST, 0u) << "segment " << s.nId << " is not marked for removal";
-        EXPECT_EQ(s.nAttached, 2u) << "segment " << s.nId << " is not attached to us and the server";
-    }
-    screen.DeleteSurface(a);
-    EXPECT_EQ(SegmentsOf(getpid()).size(), 1u);
-    screen.DeleteSurface(b);
-    EXPECT_TRUE(SegmentsOf(getpid()).empty());
-}
-
-TEST_F(X11QtTest, FreedSegmentsServeTheNextSurfacesOfTheirSizeAndGoAfterAWhile) {
-    CX11ScreenService screen;
-    screen.SetSpareKeepMs(300);
-    ASSERT_TRUE(screen.SharesMemory());
-    ASSERT_TRUE(SegmentsOf(getpid()).empty());
-    const SurfaceHandle a = screen.CreateSurface(nullptr, 640, 480);
-    const gfx::Pixel* pBits = screen.SurfacePixels(a).Row(0);
-    screen.DeleteSurface(a);
-    EXPECT_EQ(SegmentsOf(getpid()).size(), 1u);
-
-    // Another size takes a fresh segment; the same size takes the spare, pixels and all.
-    const SurfaceHandle other = screen.CreateSurface(nullptr, 64, 48);
-    const SurfaceHandle b = screen.CreateSurface(nullptr, 640, 480);
-    EXPECT_EQ(screen.SurfacePixels(b).Row(0), pBits);
-    EXPECT_EQ(SegmentsOf(getpid()).size(), 2u);
-    screen.DeleteSurface(other);
-    screen.DeleteSurface(b);
-    EXPECT_EQ(SegmentsOf(getpid()).size(), 2u);
-
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!SegmentsOf(getpid()).empty() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(SegmentsOf(getpid()).empty());
-}
-
-TEST_F(X11Test, SurfacesOutliveTheirService) {
-    auto pScreen = std::make_unique<CX11ScreenService>();
-    ASSERT_TRUE(pScreen->SharesMemory());
-    const SurfaceHandle h = pScreen->CreateSurface(nullptr, 32, 32);
-    ASSERT_TRUE(CX11ScreenService::IsSharedSurface(h));
-    const gfx::Surface pixels = pScreen->SurfacePixels(h);
-    pScreen.reset();
-
-    Fill(pixels, kMarker);
-    EXPECT_EQ(pixels.At(31, 31), kMarker);
-    CX11ScreenService other;
-    other.SetSpareKeepMs(0);
-    other.DeleteSurface(h);
-    EXPECT_TRUE(SegmentsOf(getpid()).empty());
-}
-
-// Ends a child process however the test ends.
-class CChildGuard {
-   public:
-    explicit CChildGuard(pid_t pid) : m_pid(pid) {}
-    ~CChildGuard() { Kill(); }
-    CChildGuard(const CChildGuard&) = delete;
-    CChildGuard& operator=(const CChildGuard&) = delete;
-    // Kills the child and waits for it; its exit status.
-    int Kill() {
-        if (m_pid <= 0) return m_nStatus;
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &m_nStatus, 0);
-        m_pid = 0;
-        return m_nStatus;
-    }
-
-   private:
-    pid_t m_pid;
-    int m_nStatus = 0;
-};
-
-TEST_F(X11Test, AKilledProgramLeavesNoSegment) {
-    int aPipe[2];
-    ASSERT_EQ(pipe(aPipe), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The child takes a shared surface, says so, and waits to be killed without freeing anything.
-        close(aPipe[0]);
-        CX11ScreenService screen;
-        const SurfaceHandle h = screen.CreateSurface(nullptr, 320, 200);
-        const char answer = CX11ScreenService::IsSharedSurface(h) ? 'y' : 'n';
-        if (write(aPipe[1], &answer, 1) != 1) _exit(2);
-        for (;;) pause();
-    }
-    CChildGuard guard(child);
-    close(aPipe[1]);
-    pollfd readable{aPipe[0], POLLIN, 0};
-    char answer = 0;
-    const bool bAnswered =
-        poll(&readable, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) == 1 &&
-        read(aPipe[0], &answer, 1) == 1;
-    close(aPipe[0]);
-    ASSERT_TRUE(bAnswered);
-    ASSERT_EQ(answer, 'y');
-    ASSERT_EQ(SegmentsOf(child).size(), 1u);
-
-    const int nStatus = guard.Kill();
-    ASSERT_TRUE(WIFSIGNALED(nStatus));
-    // The server lets go of the segment when it sees the connection close.
-    EXPECT_TRUE(WaitUntil([&] { return SegmentsOf(child).empty(); }));
-}
-
 // --- Presenting ---
 
 class CPlainProcedure : public IWindowProcedure {
@@ -613,12 +386,12 @@ TEST_P(X11PresentTest, ForeignHandlesPresentNothing) {
     ExpectScreen(1, 2, {QRect(5, 5, 20, 20)});
 }
 
-// --- The cursor ---
-
 INSTANTIATE_TEST_SUITE_P(Painting, X11PresentTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "StraightFromTheSurface" : "ThroughQtsBuffer";
                          });
+
+// --- The cursor ---
 
 TEST_F(X11QtTest, CursorCounterBlanksMainWidgetsWhenItFallsBelowZero) {
     CX11ScreenService screen;

@@ -1,7 +1,8 @@
-// The XTest input service against a real server: key strokes reach the focused window as the keys the
-// virtual-key codes name, clicks reach the window under the pointer without moving it.
+// The XTest input service against a real server: the page keys the program strokes reach the focused
+// window as those keys, any other virtual-key code sends nothing, and clicks reach the window under the
+// pointer without moving it.
 
-#include "platform/linux/XTestInput.h"
+#include "platform/linux/x11/XTestInput.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "platform/linux/X11Open.h"
+#include "platform/linux/x11/X11Open.h"
 
 // Xlib last: its macros (None, Bool, Status, ...) would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -29,22 +30,13 @@ constexpr std::uint32_t kMouseEventfMove = 0x0001;
 
 // --- The virtual-key table ---
 
-TEST(KeysymOfVirtualKey, NamesTheKeysOfACommonKeyboard) {
+TEST(KeysymOfVirtualKey, NamesThePageKeysAndNoOther) {
     struct Case {
         std::uint8_t bVk;
         KeySym keysym;
     };
-    const Case cases[] = {
-        {VK_PRIOR, XK_Prior}, {VK_NEXT, XK_Next}, {'A', XK_a},        {'M', XK_m},
-        {'Z', XK_z},          {'0', XK_0},        {'9', XK_9},        {0x70, XK_F1},
-        {0x74, XK_F5},        {0x7B, XK_F12},     {0x87, XK_F24},     {0x25, XK_Left},
-        {0x26, XK_Up},        {0x27, XK_Right},   {0x28, XK_Down},    {0x1B, XK_Escape},
-        {0x0D, XK_Return},    {0x20, XK_space},   {0x09, XK_Tab},     {0x08, XK_BackSpace},
-        {0x24, XK_Home},      {0x23, XK_End},     {0x2E, XK_Delete},  {0x10, XK_Shift_L},
-        {0x11, XK_Control_L}, {0x12, XK_Alt_L},   {0xA1, XK_Shift_R}, {0xA3, XK_Control_R},
-        {0xBE, XK_period},    {0xBC, XK_comma},   {0x00, NoSymbol},   {0x07, NoSymbol},
-        {0x40, NoSymbol},     {0x5B, NoSymbol},   {0x88, NoSymbol},   {0xFF, NoSymbol},
-    };
+    // A letter is a key of any keyboard, but not one the program strokes.
+    const Case cases[] = {{VK_PRIOR, XK_Prior}, {VK_NEXT, XK_Next}, {'A', NoSymbol}};
     for (const Case& c : cases) {
         EXPECT_EQ(KeysymOfVirtualKey(c.bVk), c.keysym) << "VK 0x" << std::hex << int{c.bVk};
     }
@@ -162,14 +154,7 @@ TEST_F(XTestInputTest, KeyStrokesReachTheFocusedWindow) {
         {VK_PRIOR, 0, 0, 0, XK_Prior},
         // The scan code, the extended-key flag and the extra information change nothing.
         {VK_NEXT, 0x51, kKeyEventfExtendedKey, 0x1234, XK_Next},
-        {'B', 0, 0, 0, XK_b},
-        {'7', 0, 0, 0, XK_7},
-        {0x74, 0, 0, 0, XK_F5},
-        {0x1B, 0, 0, 0, XK_Escape},
-        {0x0D, 0, 0, 0, XK_Return},
-        {0x20, 0, 0, 0, XK_space},
-        {0x25, 0, 0, 0, XK_Left},
-        {0xBE, 0, 0, 0, XK_period},
+        {VK_PRIOR, 0x49, kKeyEventfExtendedKey, 0, XK_Prior},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "VK 0x" << std::hex << int{c.bVk});
@@ -184,28 +169,10 @@ TEST_F(XTestInputTest, KeyStrokesReachTheFocusedWindow) {
     }
 }
 
-TEST_F(XTestInputTest, ModifiersHeldDownApplyToTheNextKey) {
-    constexpr std::uint8_t kVkShift = 0x10;
-    input.KeyEvent(kVkShift, 0, 0, 0);
-    input.KeyEvent('A', 0, 0, 0);
-    input.KeyEvent('A', 0, KEYEVENTF_KEYUP, 0);
-    input.KeyEvent(kVkShift, 0, KEYEVENTF_KEYUP, 0);
-
-    const SeenKey shiftDown = NextKey();
-    EXPECT_EQ(shiftDown.nType, KeyPress);
-    EXPECT_EQ(shiftDown.keysym, static_cast<KeySym>(XK_Shift_L));
-    const SeenKey aDown = NextKey();
-    EXPECT_EQ(aDown.nType, KeyPress);
-    EXPECT_EQ(aDown.keysym, static_cast<KeySym>(XK_a));
-    EXPECT_NE(aDown.nState & ShiftMask, 0u);
-    EXPECT_EQ(NextKey().nType, KeyRelease);
-    const SeenKey shiftUp = NextKey();
-    EXPECT_EQ(shiftUp.nType, KeyRelease);
-    EXPECT_EQ(shiftUp.keysym, static_cast<KeySym>(XK_Shift_L));
-}
-
 TEST_F(XTestInputTest, KeysWithoutAKeysymSendNothing) {
-    for (const std::uint8_t bVk : {std::uint8_t{0x00}, std::uint8_t{0x07}, std::uint8_t{0xFF}}) {
+    // Codes no key has, and keys of a keyboard (Shift, a letter, Escape) the program never strokes.
+    const std::uint8_t refused[] = {0x00, 0x07, 0x10, 'A', 0x1B, 0xFF};
+    for (const std::uint8_t bVk : refused) {
         input.KeyEvent(bVk, 0, 0, 0);
         input.KeyEvent(bVk, 0, KEYEVENTF_KEYUP, 0);
     }

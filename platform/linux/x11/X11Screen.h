@@ -2,9 +2,9 @@
 // The screen service on X11. It keeps an Xlib connection of its own (Qt's xcb connection is Qt's) and
 // captures the primary screen into surfaces the main widget shows:
 //   - Where the server has MIT-SHM and the screen stores pixels as blue, green, red, unused, a surface
-//     is a shared-memory segment the server writes into, so a capture is one XShmGetImage with no copy.
-//     The segment is marked for removal as soon as the server has attached it: when the program ends,
-//     however it ends, the segment goes with it.
+//     is a shared-memory segment the server writes into, so a capture is one XShmGetImage with no copy
+//     (CX11SharedImage); the segments of freed surfaces wait a while for the next ones
+//     (CX11SurfaceSpares).
 //   - Otherwise (no MIT-SHM, a remote display, another pixel format) a surface is heap memory and a
 //     capture is XGetImage and a copy that converts the pixels where needed.
 // Sizes and positions are device pixels of the primary screen, whatever Qt's scale factor.
@@ -15,9 +15,8 @@
 #include "gfx/Surface.h"
 #include "platform/ScreenService.h"
 
-struct _XImage;  // Xlib's XImage
+class CX11SurfaceSpares;
 struct X11Connection;
-struct X11SurfaceSpares;
 
 // How surfaces take their pixels from the server.
 enum class X11CaptureMemory {
@@ -68,11 +67,6 @@ class CX11ScreenService : public IScreenService {
                        std::int32_t nHeight);
 
     std::shared_ptr<X11Connection> m_pConnection;
-    std::unique_ptr<X11SurfaceSpares> m_pSpares;
+    std::unique_ptr<CX11SurfaceSpares> m_pSpares;
     int m_nCursorCount = 0;
 };
-
-// Copies a ZPixmap image of a TrueColor screen into dest at its origin, as far as both reach, as blue,
-// green, red and a zero byte. An image in the surface's own layout is copied row by row as it is.
-// False for an image whose pixels carry no colour masks.
-bool CopyImageToSurface(const _XImage& image, const gfx::Surface& dest);

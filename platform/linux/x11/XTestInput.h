@@ -9,10 +9,8 @@
 
 struct _XDisplay;  // Xlib's Display
 
-// The keysym of a virtual-key code (VK_*): letters, digits, F1 to F24, the arrows, the paging and
-// editing keys, Escape, Return, Tab, Backspace, Space, Shift, Control and Alt (either side), and the
-// punctuation keys of a US keyboard. Letters give their lower-case keysym, as the unshifted key types
-// it. 0 for a code without one.
+// The keysym of a virtual-key code the program strokes: the page keys (VK_PRIOR, VK_NEXT) that turn a
+// presentation's slides. 0 for any other code.
 std::uint32_t KeysymOfVirtualKey(std::uint8_t bVk);
 
 class CXTestInput : public IInputService {

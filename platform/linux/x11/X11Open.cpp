@@ -1,4 +1,4 @@
-#include "platform/linux/X11Open.h"
+#include "platform/linux/x11/X11Open.h"
 
 #include <X11/Xlib.h>
 

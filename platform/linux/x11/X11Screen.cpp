@@ -1,0 +1,184 @@
+#include "platform/linux/x11/X11Screen.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "gfx/Raster.h"
+#include "platform/linux/LinuxSurface.h"
+#include "platform/linux/MainWidget.h"
+#include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11Open.h"
+#include "platform/linux/x11/X11PixelConversion.h"
+#include "platform/linux/x11/X11SharedImage.h"
+#include "platform/linux/x11/X11SurfaceSpares.h"
+#include "platform/linux/x11/XErrorTrap.h"
+
+// Xlib last: its macros (None, Bool, Status, CursorShape, ...) would clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+namespace {
+
+// Surfaces larger than this are not shared: the protocol counts image sizes in 16 bits, and the heap
+// surface refuses the same sizes the core does.
+constexpr int kMaxSharedSide = 32767;
+constexpr std::int64_t kMaxSharedPixels = std::int64_t{1} << 28;
+
+QScreen* PrimaryQtScreen() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+               ? QGuiApplication::primaryScreen()
+               : nullptr;
+}
+
+// The primary screen in device pixels. Qt keeps a screen's origin where the device puts it and scales
+// only its size, so the origin is taken as it is. Without Qt, the whole X screen.
+QRect PrimaryScreenRect(const X11Connection* pConnection) {
+    if (const QScreen* pScreen = PrimaryQtScreen()) {
+        const QRect rc = pScreen->geometry();
+        const qreal ratio = pScreen->devicePixelRatio();
+        return QRect(rc.topLeft(), QSize(qRound(rc.width() * ratio), qRound(rc.height() * ratio)));
+    }
+    if (pConnection == nullptr) return QRect();
+    const int nScreen = DefaultScreen(pConnection->pDisplay);
+    return QRect(0, 0, DisplayWidth(pConnection->pDisplay, nScreen),
+                 DisplayHeight(pConnection->pDisplay, nScreen));
+}
+
+// The memory context: a token the core hands back with its surfaces.
+struct MemoryContext {
+    WindowHandle hWnd = nullptr;
+};
+
+}  // namespace
+
+CX11ScreenService::CX11ScreenService(X11CaptureMemory memory, const char* pszDisplay)
+    : m_pSpares(std::make_unique<CX11SurfaceSpares>()) {
+    Display* pDisplay = OpenX11Display(pszDisplay);
+    if (pDisplay == nullptr) return;
+    m_pConnection = std::make_shared<X11Connection>();
+    m_pConnection->pDisplay = pDisplay;
+    m_pConnection->bSharedMemory =
+        memory == X11CaptureMemory::SharedWhereAvailable && XShmQueryExtension(pDisplay);
+}
+
+CX11ScreenService::~CX11ScreenService() = default;
+
+bool CX11ScreenService::IsConnected() const { return m_pConnection != nullptr; }
+
+bool CX11ScreenService::SharesMemory() const {
+    return m_pConnection != nullptr && m_pConnection->bSharedMemory;
+}
+
+bool CX11ScreenService::IsSharedSurface(SurfaceHandle hSurface) {
+    const LinuxSurface* p = FromSurfaceHandle(hSurface);
+    return p != nullptr && SharedImageOf(*p) != nullptr;
+}
+
+ScreenSize CX11ScreenService::ScreenSizePixels() {
+    const QRect rc = PrimaryScreenRect(m_pConnection.get());
+    return ScreenSize{rc.width(), rc.height()};
+}
+
+DrawContextHandle CX11ScreenService::CreateMemoryContext(WindowHandle hWnd) {
+    auto* p = new (std::nothrow) MemoryContext;
+    if (p == nullptr) return nullptr;
+    p->hWnd = hWnd;
+    return reinterpret_cast<DrawContextHandle>(p);
+}
+
+void CX11ScreenService::DeleteMemoryContext(DrawContextHandle hDC) {
+    delete reinterpret_cast<MemoryContext*>(hDC);
+}
+
+SurfaceHandle CX11ScreenService::CreateSurface(DrawContextHandle /*hDC*/, int nWidth, int nHeight) {
+    const bool bShareable = SharesMemory() && nWidth > 0 && nHeight > 0 && nWidth <= kMaxSharedSide &&
+                            nHeight <= kMaxSharedSide && std::int64_t{nWidth} * nHeight <= kMaxSharedPixels;
+    if (bShareable) {
+        if (auto pSpare = m_pSpares->Take(nWidth, nHeight))
+            return ToSurfaceHandle(NewSharedSurface(std::move(pSpare)));
+        if (auto pShared = CX11SharedImage::New(m_pConnection, nWidth, nHeight))
+            return ToSurfaceHandle(NewSharedSurface(std::move(pShared)));
+        // The server cannot share memory with us (a remote display, another pixel layout): this and
+        // every later surface copy instead, without asking again.
+        m_pConnection->bSharedMemory = false;
+    }
+    return ToSurfaceHandle(NewHeapSurface(nWidth, nHeight));
+}
+
+void CX11ScreenService::SetSpareKeepMs(int nMs) { m_pSpares->SetKeepMs(nMs); }
+
+void CX11ScreenService::DeleteSurface(SurfaceHandle hSurface) {
+    LinuxSurface* p = FromSurfaceHandle(hSurface);
+    if (p != nullptr) m_pSpares->Keep(*p);
+    delete p;
+}
+
+gfx::Surface CX11ScreenService::SurfacePixels(SurfaceHandle hSurface) {
+    const LinuxSurface* p = FromSurfaceHandle(hSurface);
+    return p != nullptr ? p->View() : gfx::Surface{};
+}
+
+bool CX11ScreenService::CaptureScreen(SurfaceHandle hSurface) {
+    const LinuxSurface* p = FromSurfaceHandle(hSurface);
+    if (p == nullptr || m_pConnection == nullptr) return false;
+    const QRect screen = PrimaryScreenRect(m_pConnection.get());
+    const int nWidth = std::min(p->nWidth, screen.width());
+    const int nHeight = std::min(p->nHeight, screen.height());
+    if (nWidth <= 0 || nHeight <= 0) return false;
+    // The server fills a shared image whole, so it serves a surface that lies wholly on the screen.
+    const CX11SharedImage* pShared = SharedImageOf(*p);
+    if (pShared != nullptr && nWidth == p->nWidth && nHeight == p->nHeight)
+        return pShared->Capture(screen.x(), screen.y());
+    return CaptureByCopy(hSurface, screen.x(), screen.y(), nWidth, nHeight);
+}
+
+bool CX11ScreenService::CaptureByCopy(SurfaceHandle hSurface, std::int32_t x, std::int32_t y,
+                                      std::int32_t nWidth, std::int32_t nHeight) {
+    Display* pDisplay = m_pConnection->pDisplay;
+    CXErrorTrap trap(pDisplay);
+    XImage* pImage = XGetImage(pDisplay, m_pConnection->Root(), x, y, static_cast<unsigned>(nWidth),
+                               static_cast<unsigned>(nHeight), AllPlanes, ZPixmap);
+    const bool bGot = trap.Sync() && pImage != nullptr;
+    const bool bCopied = bGot && CopyImageToSurface(*pImage, SurfacePixels(hSurface));
+    if (pImage != nullptr) XDestroyImage(pImage);
+    return bCopied;
+}
+
+void CX11ScreenService::PresentRect(WindowHandle hWnd, DrawContextHandle /*hDC*/, SurfaceHandle hSurface,
+                                    const EffectRect& rect) {
+    LinuxSurface* p = FromSurfaceHandle(hSurface);
+    CMainWidget* pWidget = CMainWidget::FromHandle(hWnd);
+    if (p == nullptr || pWidget == nullptr) return;
+    const EffectRect rc = gfx::ClipRect(rect, p->nWidth, p->nHeight);
+    if (rc.IsEmpty()) return;
+    pWidget->Present(p, QRect(rc.left, rc.top, rc.width, rc.height));
+}
+
+ScreenPoint CX11ScreenService::CursorPos() {
+    // Qt gives the cursor in its own units, scaled about the screen's origin.
+    const QScreen* pScreen = PrimaryQtScreen();
+    if (pScreen == nullptr) return ScreenPoint{};
+    const QPoint offset = QCursor::pos() - pScreen->geometry().topLeft();
+    const qreal ratio = pScreen->devicePixelRatio();
+    return ScreenPoint{qRound(offset.x() * ratio), qRound(offset.y() * ratio)};
+}
+
+int CX11ScreenService::ShowCursor(bool bShow) {
+    const bool bWasShown = m_nCursorCount >= 0;
+    m_nCursorCount += bShow ? 1 : -1;
+    const bool bShown = m_nCursorCount >= 0;
+    if (bShown != bWasShown && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            if (auto* pMain = qobject_cast<CMainWidget*>(pWidget)) pMain->SetCursorBlank(!bShown);
+        }
+    }
+    return m_nCursorCount;
+}
