@@ -5,10 +5,10 @@
 
 #include "platform/Types.h"
 
-// The icon record, first version of the layout (64-character tooltip). cbSize names that version: 88 is
-// its size in the 32-bit layout; a 64-bit Windows layer passes the size of the same version in its own.
+// What the icon shows and tells its window: the members of the first version of the system's record
+// (64-character tooltip). Which version the system is given, and its size, is the platform layer's
+// business.
 struct TrayIconData {
-    std::uint32_t cbSize = 88;
     WindowHandle hWnd = nullptr;
     std::uint32_t uID = 0;
     std::uint32_t uFlags = 0;  // NIF_* bits

@@ -35,7 +35,6 @@ void SetTrayIcon(const Platform& platform, ModuleHandle hInstance, WindowHandle 
     if (hIcon == nullptr) ShowLastError(platform);
 
     TrayIconData data{};
-    data.cbSize = 88;
     data.hWnd = hWnd;
     data.uID = static_cast<std::uint32_t>(nIconId);
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;

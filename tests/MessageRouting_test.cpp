@@ -277,7 +277,6 @@ TEST(TrayIcon, RecordIsFilledAfreshAndTheTipCutTo63) {
     ASSERT_EQ(fp.tray.notices.size(), 2u);
     const TrayIconData& add = fp.tray.notices[0].data;
     EXPECT_EQ(fp.tray.notices[0].dwMessage, NIM_ADD);
-    EXPECT_EQ(add.cbSize, 88u);
     EXPECT_EQ(add.hWnd, kFakeMainWindow);
     EXPECT_EQ(add.uID, 107u);
     EXPECT_EQ(add.uFlags, NIF_MESSAGE | NIF_ICON | NIF_TIP);

@@ -27,7 +27,8 @@ constexpr std::uint32_t kIconWarning = 0x30u;
 constexpr std::uint32_t kIconInformation = MB_ICONINFORMATION;
 constexpr int kIdOk = 1;
 
-// LOCALE_CUSTOM_DEFAULT: a language Windows has no id for.
+// LOCALE_CUSTOM_DEFAULT: a language Windows has no id for, and here every language the core does not
+// tell apart.
 constexpr std::uint16_t kLangCustomDefault = 0x0C00;
 constexpr std::uint16_t kLangEnglishUs = 1033;
 
@@ -45,48 +46,19 @@ struct InstanceLock {
 InstanceLock* AsLock(MutexHandle h) { return reinterpret_cast<InstanceLock*>(h); }
 MutexHandle ToHandle(InstanceLock* p) { return reinterpret_cast<MutexHandle>(p); }
 
+// The languages the core tells apart, by the ids it compares with. The first row of a language is the
+// country the language alone stands for. Any other locale is one more language to the core, which has
+// no use for telling such languages apart: they all get LOCALE_CUSTOM_DEFAULT.
 struct LocaleLangId {
     const char* pszLanguage;
     const char* pszCountry;
     std::uint16_t wLangId;
 };
 
-// Windows language ids of the locales people use. The first row of each language is its main country,
-// the one a language alone stands for.
 constexpr std::array kLocaleLangIds = {
-    LocaleLangId{"af", "ZA", 1078},  LocaleLangId{"ar", "SA", 1025},  LocaleLangId{"ar", "EG", 3073},
-    LocaleLangId{"ar", "AE", 14337}, LocaleLangId{"be", "BY", 1059},  LocaleLangId{"bg", "BG", 1026},
-    LocaleLangId{"bn", "BD", 2117},  LocaleLangId{"bn", "IN", 1093},  LocaleLangId{"ca", "ES", 1027},
-    LocaleLangId{"cs", "CZ", 1029},  LocaleLangId{"da", "DK", 1030},  LocaleLangId{"de", "DE", 1031},
-    LocaleLangId{"de", "CH", 2055},  LocaleLangId{"de", "AT", 3079},  LocaleLangId{"de", "LU", 4103},
-    LocaleLangId{"de", "LI", 5127},  LocaleLangId{"el", "GR", 1032},  LocaleLangId{"en", "US", 1033},
-    LocaleLangId{"en", "GB", 2057},  LocaleLangId{"en", "AU", 3081},  LocaleLangId{"en", "CA", 4105},
-    LocaleLangId{"en", "NZ", 5129},  LocaleLangId{"en", "IE", 6153},  LocaleLangId{"en", "ZA", 7177},
-    LocaleLangId{"en", "JM", 8201},  LocaleLangId{"en", "BZ", 10249}, LocaleLangId{"en", "TT", 11273},
-    LocaleLangId{"en", "ZW", 12297}, LocaleLangId{"en", "PH", 13321}, LocaleLangId{"en", "IN", 16393},
-    LocaleLangId{"en", "MY", 17417}, LocaleLangId{"en", "SG", 18441}, LocaleLangId{"es", "ES", 3082},
-    LocaleLangId{"es", "MX", 2058},  LocaleLangId{"es", "GT", 4106},  LocaleLangId{"es", "VE", 8202},
-    LocaleLangId{"es", "CO", 9226},  LocaleLangId{"es", "PE", 10250}, LocaleLangId{"es", "AR", 11274},
-    LocaleLangId{"es", "CL", 13322}, LocaleLangId{"es", "US", 21514}, LocaleLangId{"et", "EE", 1061},
-    LocaleLangId{"eu", "ES", 1069},  LocaleLangId{"fa", "IR", 1065},  LocaleLangId{"fi", "FI", 1035},
-    LocaleLangId{"fr", "FR", 1036},  LocaleLangId{"fr", "BE", 2060},  LocaleLangId{"fr", "CA", 3084},
-    LocaleLangId{"fr", "CH", 4108},  LocaleLangId{"fr", "LU", 5132},  LocaleLangId{"ga", "IE", 2108},
-    LocaleLangId{"gl", "ES", 1110},  LocaleLangId{"he", "IL", 1037},  LocaleLangId{"hi", "IN", 1081},
-    LocaleLangId{"hr", "HR", 1050},  LocaleLangId{"hu", "HU", 1038},  LocaleLangId{"hy", "AM", 1067},
-    LocaleLangId{"id", "ID", 1057},  LocaleLangId{"is", "IS", 1039},  LocaleLangId{"it", "IT", 1040},
-    LocaleLangId{"it", "CH", 2064},  LocaleLangId{"ja", "JP", 1041},  LocaleLangId{"ka", "GE", 1079},
-    LocaleLangId{"kk", "KZ", 1087},  LocaleLangId{"ko", "KR", 1042},  LocaleLangId{"lt", "LT", 1063},
-    LocaleLangId{"lv", "LV", 1062},  LocaleLangId{"mk", "MK", 1071},  LocaleLangId{"ms", "MY", 1086},
-    LocaleLangId{"nb", "NO", 1044},  LocaleLangId{"nl", "NL", 1043},  LocaleLangId{"nl", "BE", 2067},
-    LocaleLangId{"nn", "NO", 2068},  LocaleLangId{"no", "NO", 1044},  LocaleLangId{"pl", "PL", 1045},
-    LocaleLangId{"pt", "PT", 2070},  LocaleLangId{"pt", "BR", 1046},  LocaleLangId{"ro", "RO", 1048},
-    LocaleLangId{"ru", "RU", 1049},  LocaleLangId{"sk", "SK", 1051},  LocaleLangId{"sl", "SI", 1060},
-    LocaleLangId{"sq", "AL", 1052},  LocaleLangId{"sr", "RS", 10266}, LocaleLangId{"sv", "SE", 1053},
-    LocaleLangId{"sv", "FI", 2077},  LocaleLangId{"sw", "KE", 1089},  LocaleLangId{"ta", "IN", 1097},
-    LocaleLangId{"th", "TH", 1054},  LocaleLangId{"tr", "TR", 1055},  LocaleLangId{"uk", "UA", 1058},
-    LocaleLangId{"ur", "PK", 1056},  LocaleLangId{"vi", "VN", 1066},  LocaleLangId{"zh", "CN", 2052},
-    LocaleLangId{"zh", "TW", 1028},  LocaleLangId{"zh", "HK", 3076},  LocaleLangId{"zh", "SG", 4100},
-    LocaleLangId{"zh", "MO", 5124},
+    LocaleLangId{"zh", "CN", 2052},
+    LocaleLangId{"zh", "TW", 1028},
+    LocaleLangId{"en", "US", kLangEnglishUs},
 };
 
 std::string Lowered(std::string_view text) {
@@ -101,7 +73,7 @@ std::string Raised(std::string_view text) {
     return out;
 }
 
-// The id of a language and country (an empty country: the language's main one); 0 when unknown.
+// The id of a language and country (an empty country: the language's main one); 0 for any other.
 std::uint16_t FindLangId(const std::string& language, const std::string& country) {
     for (const LocaleLangId& row : kLocaleLangIds) {
         if (language == row.pszLanguage && (country.empty() || country == row.pszCountry)) return row.wLangId;
@@ -143,8 +115,7 @@ std::uint16_t LangIdFromLocale(std::string_view locale) {
     const std::size_t nSplit = locale.find_first_of("_-");
     const std::string language = Lowered(locale.substr(0, nSplit));
     const std::string country = nSplit == std::string_view::npos ? "" : Raised(locale.substr(nSplit + 1));
-    // A country we do not know is no reason to guess another country's id: English outside the
-    // countries above is not US English.
+    // A separator with nothing after it names no country, so not the main one either.
     if (nSplit != std::string_view::npos && country.empty()) return kLangCustomDefault;
     const std::uint16_t wLangId = FindLangId(language, country);
     return wLangId != 0 ? wLangId : kLangCustomDefault;
@@ -293,12 +264,6 @@ std::uint32_t CLinuxProcessService::QueryModuleFileName(ModuleHandle hModule, ch
     return nSize;
 }
 
-namespace {
-
-constexpr std::uint16_t kLangIdEnUs = 1033;
-
-}  // namespace
-
 char CLinuxProcessService::PathSeparator() { return '/'; }
 
 std::uint16_t CLinuxProcessService::SystemDefaultLangId() {
@@ -307,7 +272,7 @@ std::uint16_t CLinuxProcessService::SystemDefaultLangId() {
         if (!locale.empty()) return LangIdFromLocale(locale);
     }
     // Nothing set: the process runs in the C locale, which counts as US English.
-    return kLangIdEnUs;
+    return kLangEnglishUs;
 }
 
 std::string CLinuxProcessService::SystemErrorText(std::uint32_t dwError, std::uint16_t wLangId) {

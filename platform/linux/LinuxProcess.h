@@ -6,7 +6,8 @@
 //     ERROR_ALREADY_EXISTS.
 //   - The OS is reported as the NT family (5.1), which is what the core asks to know.
 //   - Error codes are errno values; their texts come from the C library.
-//   - The system language is read from the locale variables and given as a Windows language id.
+//   - The system language is read from the locale variables and given as the Windows language id the
+//     core compares with: US English, Simplified or Traditional Chinese, or one id for any other.
 
 #include <QMessageBox>
 
@@ -27,9 +28,11 @@ std::string SanitizedInstanceName(const char* pszName);
 std::string InstanceLockPath(const std::string& runtimeDir, const char* pszName);
 std::string InstanceSocketPath(const std::string& runtimeDir, const char* pszName);
 
-// The Windows language id of a locale name such as "de_DE.UTF-8" or "sr_RS@latin": encoding and
-// modifier do not count; a language alone stands for its main country; "C" and "POSIX" are US English;
-// anything else unknown is LOCALE_CUSTOM_DEFAULT (0x0C00), which the core treats as another language.
+// The Windows language id of a locale name such as "zh_CN.UTF-8" or "zh_TW.Big5@stroke": encoding and
+// modifier do not count. zh_CN gives 2052, zh_TW 1028, en_US 1033; "zh" and "en" alone stand for those
+// countries; "C" and "POSIX" are US English. Every other locale, other Chinese and English countries
+// (zh_HK, en_GB) among them, gives LOCALE_CUSTOM_DEFAULT (0x0C00), which the core counts as another
+// language.
 std::uint16_t LangIdFromLocale(std::string_view locale);
 
 // The message box icon of the MB_ICON* bits of a style.
@@ -67,7 +70,8 @@ class CLinuxProcessService : public IProcessService {
     // The program file, whatever the module handle (a program has one module here).
     std::uint32_t QueryModuleFileName(ModuleHandle hModule, char* pszBuffer, std::uint32_t nSize) override;
     char PathSeparator() override;
-    // From LC_ALL, LC_MESSAGES or LANG, the first one set; 0 when none is.
+    // From LC_ALL, LC_MESSAGES or LANG, the first one set and not empty; with none, the process runs in
+    // the C locale: US English.
     std::uint16_t SystemDefaultLangId() override;
     // The C library's text, in the language of the locale (the language id is not used).
     std::string SystemErrorText(std::uint32_t dwError, std::uint16_t wLangId) override;

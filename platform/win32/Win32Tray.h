@@ -2,9 +2,9 @@
 // The tray service over the shell's notification area and the menu functions.
 //   - Icons come from the module's resources through LoadIconA. Those icons are shared: DestroyIcon
 //     succeeds on them and leaves them to the system, so the caller may release every icon it loaded.
-//   - The shell is given the first version of the icon record (64-character tooltip), whatever size the
-//     caller's record names: its members are the only ones the caller fills. Its size in this build's
-//     layout is NOTIFYICONDATAA_V1_SIZE, 88 bytes in a 32-bit build.
+//   - The shell is given the first version of the icon record (64-character tooltip): its members are
+//     the only ones the caller fills. Its size is this build's NOTIFYICONDATAA_V1_SIZE, 88 bytes in a
+//     32-bit build and 104 in a 64-bit one.
 //   - Menus come from LoadMenuA. A menu tracked with flags 0 sends a chosen item to the owner window as
 //     WM_COMMAND with the item's id.
 

@@ -28,6 +28,7 @@
 #include "platform/linux/InstanceLockFile.h"
 #include "platform/linux/LogindPower.h"
 #include "shell/ShellState.h"
+#include "system/LangIndex.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/QtDialogDriving.h"
 #include "tests/linux/QtTestApp.h"
@@ -357,74 +358,130 @@ TEST(LinuxProcessModule, CopiesThePathAsTheSystemCallDoes) {
 
 // --- Language ---
 
-TEST(LinuxProcessLanguage, LocaleNamesGiveWindowsLanguageIds) {
+namespace {
+
+// The ids the core tells apart, and the one id every other language gets.
+constexpr std::uint16_t kZhCn = 2052;
+constexpr std::uint16_t kZhTw = 1028;
+constexpr std::uint16_t kEnUs = 1033;
+constexpr std::uint16_t kOther = 0x0C00;
+
+// The core's language index for what the service reads from LANG alone.
+std::int32_t LangIndexForLang(const std::string& locale) {
+    FakePlatform fakes;
+    CLinuxProcessService process(FakeEnvironment({{"LANG", locale}}));
+    const Platform platform{process,       fakes.window,  fakes.screen, fakes.input, fakes.tray,
+                            fakes.dialogs, fakes.profile, fakes.text,   fakes.files, fakes.images};
+    return GetLangIndex(platform);
+}
+
+std::int32_t LangIndexOf(std::uint16_t wLangId) {
+    switch (wLangId) {
+        case kZhCn:
+            return LANG_INDEX_ZH_CN;
+        case kZhTw:
+            return LANG_INDEX_ZH_TW;
+        case kEnUs:
+            return LANG_INDEX_EN;
+        default:
+            return LANG_INDEX_OTHER;
+    }
+}
+
+}  // namespace
+
+// Only the three languages the core tells apart get their own ids; every other locale, Chinese and
+// English of other countries included, gets one id that the core counts as another language.
+TEST(LinuxProcessLanguage, LocalesGiveTheCoresLanguages) {
     const struct {
         const char* pszLocale;
         std::uint16_t wLangId;
     } cases[] = {
-        {"zh_CN.UTF-8", 2052},
-        {"zh_TW.UTF-8", 1028},
-        {"en_US.UTF-8", 1033},
-        {"en_GB.UTF-8", 2057},
-        {"zh_HK", 3076},
-        {"zh_SG.GB2312", 4100},
-        {"zh_TW.Big5", 1028},
-        {"de_DE.UTF-8", 1031},
-        {"de_DE@euro", 1031},
-        {"de_DE.ISO-8859-15@euro", 1031},
-        {"fr_FR", 1036},
-        {"fr_CA", 3084},
-        {"es_ES", 3082},
-        {"it_IT", 1040},
-        {"ja_JP.eucJP", 1041},
-        {"ko_KR", 1042},
-        {"pt_BR", 1046},
-        {"pt_PT", 2070},
-        {"ru_RU.KOI8-R", 1049},
-        {"nl_NL", 1043},
-        {"pl_PL", 1045},
-        {"sv_SE", 1053},
-        {"en_AU", 3081},
-        {"en_IN", 16393},
+        // Encoding and modifier do not count.
+        {"zh_CN.UTF-8", kZhCn},
+        {"zh_CN.GB18030", kZhCn},
+        {"zh_CN.GBK@pinyin", kZhCn},
+        {"zh_CN", kZhCn},
+        {"zh_TW.Big5", kZhTw},
+        {"zh_TW.UTF-8", kZhTw},
+        {"zh_TW@stroke", kZhTw},
+        {"en_US.UTF-8", kEnUs},
+        {"en_US@euro", kEnUs},
+        {"en_US.ISO-8859-1", kEnUs},
         // A language alone stands for its main country.
-        {"de", 1031},
-        {"zh", 2052},
-        {"en", 1033},
-        {"fr.UTF-8", 1036},
-        {"pt", 2070},
-        // The C library's own locale is US English.
-        {"C", 1033},
-        {"POSIX", 1033},
-        {"C.UTF-8", 1033},
+        {"zh", kZhCn},
+        {"zh.UTF-8", kZhCn},
+        {"en", kEnUs},
+        {"en@euro", kEnUs},
+        // The C library's own locale is US English, as it spells it.
+        {"C", kEnUs},
+        {"POSIX", kEnUs},
+        {"C.UTF-8", kEnUs},
+        {"POSIX@x", kEnUs},
+        {"c", kOther},
+        {"posix", kOther},
         // Spelling as some tools write it.
-        {"en-US", 1033},
-        {"EN_us", 1033},
-        // Unknown: a language or country without an id here is another language, never a guessed one.
-        {"tlh_QO", 0x0C00},
-        {"xx", 0x0C00},
-        {"en_XX", 0x0C00},
-        {"zh_XX", 0x0C00},
-        {"en_", 0x0C00},
-        {".UTF-8", 0x0C00},
-        {"@euro", 0x0C00},
+        {"en-US", kEnUs},
+        {"EN_us", kEnUs},
+        {"ZH-tw", kZhTw},
+        {"zh_cn.utf8", kZhCn},
+        // The same language in another country is another language.
+        {"zh_HK", kOther},
+        {"zh_HK.UTF-8", kOther},
+        {"zh_HK.Big5-HKSCS", kOther},
+        {"zh_SG.GB2312", kOther},
+        {"zh_MO", kOther},
+        {"en_GB.UTF-8", kOther},
+        {"en_AU", kOther},
+        {"en_IN", kOther},
+        // Every other language, known to the C library or not.
+        {"de_DE.UTF-8", kOther},
+        {"de_DE@euro", kOther},
+        {"de_DE.ISO-8859-15@euro", kOther},
+        {"ru_RU.KOI8-R", kOther},
+        {"de", kOther},
+        {"fr.UTF-8", kOther},
+        {"ja_JP.eucJP", kOther},
+        {"tlh_QO", kOther},
+        {"xx", kOther},
+        // A country that is not one, or not a whole one, is no guessed country.
+        {"en_XX", kOther},
+        {"zh_XX", kOther},
+        {"en_", kOther},
+        {"zh-", kOther},
+        {"en_US_POSIX", kOther},
+        {"zh_CNX", kOther},
+        {"_US", kOther},
+        {"", kOther},
+        {".UTF-8", kOther},
+        {"@euro", kOther},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszLocale);
         EXPECT_EQ(LangIdFromLocale(c.pszLocale), c.wLangId);
+        // No id at all would have the core open the error box, which nobody here closes.
+        ASSERT_NE(LangIdFromLocale(c.pszLocale), 0u);
+        // The variable is skipped when empty, so "" never reaches the core this way.
+        if (*c.pszLocale != '\0') {
+            EXPECT_EQ(LangIndexForLang(c.pszLocale), LangIndexOf(c.wLangId));
+        }
     }
 }
 
+// Each variable holds a locale of another language, so the answer tells which one was read.
 TEST(LinuxProcessLanguage, ReadsTheFirstLocaleVariableSet) {
     const struct {
         std::map<std::string, std::string> env;
         std::uint16_t wLangId;
     } cases[] = {
-        {{{"LC_ALL", "zh_CN.UTF-8"}, {"LC_MESSAGES", "de_DE"}, {"LANG", "fr_FR"}}, 2052},
-        {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_DE"}, {"LANG", "fr_FR"}}, 1031},
-        {{{"LC_MESSAGES", "zh_TW"}, {"LANG", "fr_FR"}}, 1028},
-        {{{"LANG", "en_US.UTF-8"}}, 1033},
-        {{{"LC_CTYPE", "de_DE"}, {"LANG", "en_GB"}}, 2057},  // other categories do not count
-        {{{"LANG", "C"}}, 1033},
+        {{{"LC_ALL", "zh_CN.UTF-8"}, {"LC_MESSAGES", "zh_TW"}, {"LANG", "en_US"}}, kZhCn},
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", "zh_TW"}, {"LANG", "zh_CN"}}, kZhTw},
+        {{{"LC_MESSAGES", "en_US"}, {"LANG", "zh_TW"}}, kEnUs},
+        {{{"LANG", "zh_TW.Big5"}}, kZhTw},
+        // Another language in the first one set wins over a known one after it.
+        {{{"LC_ALL", "de_DE"}, {"LANG", "en_US"}}, kOther},
+        {{{"LC_CTYPE", "zh_CN"}, {"LANG", "en_GB"}}, kOther},  // other categories do not count
+        {{{"LANG", "C"}}, kEnUs},
     };
     for (const auto& c : cases) {
         CLinuxProcessService process(FakeEnvironment(c.env));
@@ -433,8 +490,8 @@ TEST(LinuxProcessLanguage, ReadsTheFirstLocaleVariableSet) {
 }
 
 TEST(LinuxProcessLanguage, NoLocaleVariableIsTheCLocaleAndSoUsEnglish) {
-    CLinuxProcessService process(FakeEnvironment({{"LC_ALL", ""}, {"LC_CTYPE", "de_DE"}}));
-    EXPECT_EQ(process.SystemDefaultLangId(), 1033u);
+    CLinuxProcessService process(FakeEnvironment({{"LC_ALL", ""}, {"LC_CTYPE", "zh_CN"}}));
+    EXPECT_EQ(process.SystemDefaultLangId(), kEnUs);
 }
 
 // --- Texts and output ---

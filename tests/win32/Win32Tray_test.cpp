@@ -104,12 +104,11 @@ TEST(Win32TrayRecord, IsTheFirstVersionWithEveryLaterByteZero) {
     data.hIcon = reinterpret_cast<IconHandle>(std::uintptr_t{0x5678});
     const NOTIFYICONDATAA nid = CWin32TrayService::NotifyIconRecord(data);
 
-    // The first version ends with its 64-byte tooltip: 88 bytes in a 32-bit build.
+    // The first version ends with its 64-byte tooltip: 88 bytes in a 32-bit build, 104 in a 64-bit one,
+    // where the handles are twice as wide and each starts on an 8-byte boundary.
     EXPECT_EQ(nid.cbSize, offsetof(NOTIFYICONDATAA, szTip) + 64);
     EXPECT_EQ(nid.cbSize, static_cast<DWORD>(NOTIFYICONDATAA_V1_SIZE));
-    if (sizeof(void*) == 4) {
-        EXPECT_EQ(nid.cbSize, 88u);
-    }
+    EXPECT_EQ(nid.cbSize, sizeof(void*) == 4 ? 88u : 104u);
     EXPECT_EQ(nid.hWnd, reinterpret_cast<HWND>(std::uintptr_t{0x1234}));
     EXPECT_EQ(nid.uID, static_cast<UINT>(IDI_APP));
     EXPECT_EQ(nid.uFlags, 7u);
