@@ -31,6 +31,18 @@ struct HidCaps {
     std::uint16_t FeatureReportByteLength = 0;
 };
 
+// The capabilities out of a platform's own record that names them alike.
+template <class Record>
+HidCaps HidCapsOf(const Record& record) {
+    HidCaps caps;
+    caps.Usage = record.Usage;
+    caps.UsagePage = record.UsagePage;
+    caps.InputReportByteLength = record.InputReportByteLength;
+    caps.OutputReportByteLength = record.OutputReportByteLength;
+    caps.FeatureReportByteLength = record.FeatureReportByteLength;
+    return caps;
+}
+
 enum class HidReadStatus {
     Report,  // a report was read: nBytes of it, byte 0 the report id (0 for a device without ids)
     Woken,   // the wake was signalled

@@ -152,13 +152,7 @@ bool CHidrawService::GetAttributes(HidDeviceHandle hDevice, HidAttributes& attri
 bool CHidrawService::GetCaps(HidParserHandle hParser, HidCaps& caps) {
     const CollectionParser* pParser = AsParser(hParser);
     if (pParser == nullptr) return false;
-    const HidCollectionInfo& c = pParser->collection;
-    caps = HidCaps{};
-    caps.Usage = c.Usage;
-    caps.UsagePage = c.UsagePage;
-    caps.InputReportByteLength = c.InputReportByteLength;
-    caps.OutputReportByteLength = c.OutputReportByteLength;
-    caps.FeatureReportByteLength = c.FeatureReportByteLength;
+    caps = HidCapsOf(pParser->collection);
     return true;
 }
 

@@ -172,12 +172,7 @@ bool CWin32HidService::IsDevicePresent(HidDeviceHandle hDevice) {
 bool CWin32HidService::GetCaps(HidParserHandle hParser, HidCaps& caps) {
     HIDP_CAPS found{};
     if (hParser == nullptr || HidP_GetCaps(AsParser(hParser), &found) != HIDP_STATUS_SUCCESS) return false;
-    caps = HidCaps{};
-    caps.Usage = found.Usage;
-    caps.UsagePage = found.UsagePage;
-    caps.InputReportByteLength = found.InputReportByteLength;
-    caps.OutputReportByteLength = found.OutputReportByteLength;
-    caps.FeatureReportByteLength = found.FeatureReportByteLength;
+    caps = HidCapsOf(found);
     return true;
 }
 

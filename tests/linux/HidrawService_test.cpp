@@ -25,6 +25,7 @@
 #include "platform/Messages.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/HidrawFixture.h"
+#include "tests/WaitFor.h"
 
 namespace {
 
@@ -43,18 +44,6 @@ const Bytes kMalformedDescriptor = {0x05, 0x01, 0x09, 0x80, 0xA1, 0x01, 0x75, 0x
 
 const WindowHandle kWindowA = reinterpret_cast<WindowHandle>(std::uintptr_t{0x1000});
 const WindowHandle kWindowB = reinterpret_cast<WindowHandle>(std::uintptr_t{0x2000});
-
-constexpr auto kDeadline = std::chrono::seconds(10);
-
-// Waits, up to a deadline, for a condition to hold.
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The udev monitor threads of this process, found by the name the monitor gives its thread.
 std::size_t MonitorThreads() {

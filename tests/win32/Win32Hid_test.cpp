@@ -24,23 +24,13 @@
 #include "platform/WindowService.h"
 #include "platform/win32/Win32HidNotice.h"
 #include "tests/win32/HidTestSupport.h"
+#include "tests/WaitFor.h"
 
 namespace {
 
 using namespace win32hid;
 
-constexpr auto kDeadline = std::chrono::seconds(10);
 constexpr char kHidClassSuffix[] = "{4d1e55b2-f16f-11cf-88cb-001111000030}";
-
-// Waits, up to a deadline, for a condition to hold.
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 std::string Lower(std::string s) {
     for (char& c : s)

@@ -19,18 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/WaitFor.h"
+
 namespace program_sandbox {
 
-inline constexpr auto kDeadline = std::chrono::seconds(20);
-
-inline bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using ::WaitFor;
 
 // Runs a program with the given environment (and where given, its files opened as the actions say); its
 // pid, or -1.
