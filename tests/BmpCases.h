@@ -4,6 +4,7 @@
 // own service, so what loads and what gives nothing is written once.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -105,12 +106,46 @@ inline Bytes Rle8Bmp() {
 inline const Pixels kRle8Pixels = {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000,
                                    0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF};
 
+// A 2 x 2 picture with the 12-byte header of old files: blue, green over red, white.
+inline Bytes CoreHeaderBmp() {
+    Bytes b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 24, 0};
+    const Bytes rows = {0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};  // bottom row first
+    b.insert(b.end(), rows.begin(), rows.end());
+    Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+    return b;
+}
+
+inline const Pixels kCoreHeaderPixels = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
+
+// The same picture as an uncompressed bottom-up file with a 40-byte header, its rows stored top-down
+// instead, as a negative height announces.
+inline Bytes TopDownBmp(const Bytes& bottomUp) {
+    const std::int32_t nHeight = static_cast<std::int32_t>(U32(bottomUp, 22));
+    const std::size_t nStride =
+        (static_cast<std::size_t>(U32(bottomUp, 18)) * U16(bottomUp, 28) + 31) / 32 * 4;
+    const std::size_t nOff = U32(bottomUp, 10);
+    Bytes topDown = bottomUp;
+    for (std::int32_t y = 0; y < nHeight; ++y)
+        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(nOff + (nHeight - 1 - y) * nStride),
+                    nStride, topDown.begin() + static_cast<std::ptrdiff_t>(nOff + y * nStride));
+    Put32(topDown, 22, static_cast<std::uint32_t>(-nHeight));
+    return topDown;
+}
+
+// A whole 8 x 8 red PNG file: a picture other readers take, but a picture file is a BMP or nothing.
+inline const Bytes kPngFile = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49,
+                               0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x08, 0x02,
+                               0x00, 0x00, 0x00, 0x4B, 0x6D, 0x29, 0xDC, 0x00, 0x00, 0x00, 0x11, 0x49, 0x44,
+                               0x41, 0x54, 0x78, 0xDA, 0x63, 0xF8, 0xCF, 0xC0, 0x80, 0x15, 0x31, 0x0C, 0x2D,
+                               0x09, 0x00, 0x28, 0xFF, 0x3F, 0xC1, 0xCE, 0x77, 0xC8, 0x4F, 0x00, 0x00, 0x00,
+                               0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
 struct BrokenFile {
     const char* pszName;
     Bytes bytes;
 };
 
-// Files that are no whole BMP, each cut or bent from `whole`, a 24-bit 40 x 30 file of the core's:
+// Files that are no whole BMP, most cut or bent from `whole`, a 24-bit 40 x 30 file of the core's:
 // every image service gives no picture for any of them, and does not crash.
 inline std::vector<BrokenFile> BrokenBmpFiles(const Bytes& whole) {
     const auto Changed = [&](std::size_t at, std::uint32_t v) {
@@ -128,6 +163,7 @@ inline std::vector<BrokenFile> BrokenBmpFiles(const Bytes& whole) {
         {"empty", {}},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
         {"PNG signature", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D}},
+        {"PNG named .bmp", kPngFile},
         {"file header only", Bytes(whole.begin(), whole.begin() + 14)},
         {"headers, no pixels", Bytes(whole.begin(), whole.begin() + 54)},
         {"half the pixels",

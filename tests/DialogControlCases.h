@@ -1,7 +1,7 @@
 #pragma once
 // What every dialog host keeps of the label dialog's controls, whatever control draws them: the combo
-// box's list rules and the edit box's 259-character cap. Each host's suite walks these cases through its
-// own controls and checks its native control besides, so the contract is written once.
+// box's list rules and the edit box's 259-character cap. tests/contracts/DialogControlsContract.h walks
+// these cases through each host's controls and checks the native control besides.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What every text service keeps of the clip rectangle: whatever the rectangle, on or off the surface,
-// nothing outside it changes, and where it meets the surface the text shows. Each platform's suite draws
-// these cases on its own surfaces, so the contract is written once.
+// nothing outside it changes, and where it meets the surface the text shows. tests/contracts/TextContract.h
+// draws these cases on each platform's own surfaces.
 
 #include <gtest/gtest.h>
 

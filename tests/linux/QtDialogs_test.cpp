@@ -37,9 +37,12 @@
 #include "labels/LabelTable.h"
 #include "platform/Messages.h"
 #include "platform/linux/MainWidget.h"
+#include "platform/linux/TypedWidth.h"
+#include "platform/linux/TypingLimitValidator.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceInventory.h"
 #include "tests/DialogControlCases.h"
+#include "tests/contracts/DialogControlsContract.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/LogFontCheck.h"
 #include "tests/linux/QtDialogDriving.h"
@@ -47,25 +50,10 @@
 
 namespace {
 
+using namespace contracts;
 using namespace qtdlg;
 
 // --- A procedure that records what it gets ---
-
-struct Seen {
-    MsgId uMsg;
-    int nId;
-    int nCode;
-    LParam lParam;
-    bool operator==(const Seen&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Seen& s) {
-    return os << "{0x" << std::hex << s.uMsg << std::dec << " " << s.nId << " " << s.nCode << " " << s.lParam
-              << "}";
-}
-
-constexpr Seen Init{WM_INITDIALOG, 0, 0, 0};
-constexpr Seen Command(int nId, int nCode = 0) { return Seen{WM_COMMAND, nId, nCode, 0}; }
 
 class RecordingProc : public IDialogProcedure {
    public:
@@ -86,23 +74,85 @@ class RecordingProc : public IDialogProcedure {
     }
 };
 
-struct QtDialogHost : QtApp, testing::Test {
+// The Qt dialog host with a recording procedure, and what the label dialog's Qt controls hold.
+struct QtDialogTraits : QtApp {
     CQtDialogService service;
     RecordingProc proc;
 
     std::intptr_t Run(int nTemplateId = IDD_CONFIG_EN, WindowHandle hOwner = nullptr) {
         return service.RunModalDialog(nullptr, nTemplateId, hOwner, proc);
     }
-    // Runs the dialog with onInit doing its work and ending it there.
     void RunInInit(const std::function<void(IDialogControls&)>& work, int nTemplateId = IDD_CONFIG_EN) {
-        proc.onInit = [&](IDialogControls& controls) {
-            work(controls);
-            controls.EndDialog(0);
+        RunWithWorkInInit(*this, work, nTemplateId);
+    }
+
+    static QComboBox& Combo(IDialogControls& controls) {
+        return Control<QComboBox>(DialogOf(controls), "IDC_LABEL_COMBO");
+    }
+    static dialogcases::Items ShownItems(IDialogControls& controls) {
+        dialogcases::Items items;
+        for (int i = 0; i < Combo(controls).count(); ++i)
+            items.push_back(Combo(controls).itemText(i).toStdString());
+        return items;
+    }
+    static int ShownSel(IDialogControls& controls) { return Combo(controls).currentIndex(); }
+    static std::string ShownText(IDialogControls& controls) {
+        return Control<QLineEdit>(DialogOf(controls), "IDC_LABEL_EDIT").text().toStdString();
+    }
+
+    // The combo box tells of the user's changes of selection alone.
+    static constexpr bool kComboTellsOfOtherDoings = false;
+
+    // The open dialog as a user works it: its controls found by the names the template gives them.
+    struct QtUser {
+        QDialog& dialog;
+        void PressDown(int nId) { SendKey(Control<QWidget>(dialog, ControlName(nId)), Qt::Key_Down); }
+        void Click(int nId) { Control<QPushButton>(dialog, ControlName(nId)).click(); }
+    };
+    static const char* ControlName(int nId) {
+        for (const DialogResource& resource : DialogResources())
+            for (const DialogControlResource& control : resource.controls)
+                if (control.nId == nId && control.pszName != nullptr) return control.pszName;
+        return "";
+    }
+    template <class Act>
+    bool RunWhileUser(const Act& act) {
+        WhenOpen<QDialog> watcher([&](QDialog& dialog) {
+            QtUser user{dialog};
+            act(user);
+        });
+        Run();
+        return watcher.Acted();
+    }
+
+    // The list speaks UTF-8 here; the Win32 controls take the ANSI code page, so this step is ours alone.
+    static std::vector<dialogcases::ComboStep> OwnComboSteps() {
+        return {{"UTF-8", [](IDialogControls& c) { c.AddString("标签"); },
+                 dialogcases::Items{"a", "x", "c", "z", "end", "", "标签"}, -1}};
+    }
+
+    // UTF-8 text is cut at whole characters, a limit in bytes the ANSI controls of Win32 do not have.
+    static std::vector<dialogcases::EditTextCase> OwnEditTextCases() {
+        const auto repeat = [](const std::string& s, int n) {
+            std::string r;
+            for (int i = 0; i < n; ++i) r += s;
+            return r;
         };
-        Run(nTemplateId);
-        proc.onInit = nullptr;
+        return {
+            {"three-byte characters", repeat("遥", 100), repeat("遥", 86)},
+            {"one ASCII then three-byte", "a" + repeat("遥", 100), "a" + repeat("遥", 86)},
+            {"two ASCII then three-byte", "ab" + repeat("遥", 100), "ab" + repeat("遥", 85)},
+            {"two-byte characters", repeat("é", 200), repeat("é", 129)},
+            {"four-byte characters", repeat("😀", 70), repeat("😀", 64)},
+        };
     }
 };
+
+struct QtDialogHost : QtDialogTraits, testing::Test {
+    using QtDialogTraits::Run;  // not the test's own
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Qt, DialogControlsContract, QtDialogTraits);
 
 // --- The dialog built from its template ---
 
@@ -263,34 +313,6 @@ TEST_F(QtDialogHost, EnterInTheEditBoxClicksTheDefaultButton) {
     }
 }
 
-TEST_F(QtDialogHost, OnlyTheUsersSelectionChangesAreNotified) {
-    int nSelAtNotice = -2;
-    proc.onInit = [](IDialogControls& controls) {
-        for (const char* psz : {"one", "two", "three"}) controls.AddString(psz);
-        controls.SetCurSel(0);
-    };
-    proc.onCommand = [&](IDialogControls& controls, int nId, int nCode) {
-        if (nId == IDC_LABEL_COMBO && nCode == CBN_SELCHANGE) nSelAtNotice = controls.GetCurSel();
-        if (nId == IDC_LABEL_MODIFY) {
-            // The procedure's own changes, the current item's removal among them.
-            controls.SetCurSel(2);
-            controls.DeleteString(2);
-            controls.InsertString(0, "zero");
-            controls.SetCurSel(-1);
-        }
-    };
-    proc.endOn[IDC_CONFIG_OK] = 0;
-    WhenOpen<QDialog> user([](QDialog& dialog) {
-        SendKey(Control<QComboBox>(dialog, "IDC_LABEL_COMBO"), Qt::Key_Down);
-        Control<QPushButton>(dialog, "IDC_LABEL_MODIFY").click();
-        Control<QPushButton>(dialog, "IDC_CONFIG_OK").click();
-    });
-    Run();
-    EXPECT_EQ(nSelAtNotice, 1);
-    EXPECT_EQ(proc.seen, (std::vector<Seen>{Init, Command(IDC_LABEL_COMBO, CBN_SELCHANGE),
-                                            Command(IDC_LABEL_MODIFY), Command(IDC_CONFIG_OK)}));
-}
-
 TEST_F(QtDialogHost, ADialogEndedWhileItInitialisesIsNeverShown) {
     proc.onInit = [](IDialogControls& controls) { controls.EndDialog(5); };
     // Were it shown, nothing here would close it: the deadline would, and fail the test.
@@ -371,23 +393,6 @@ TEST_F(QtDialogHost, AnOwnerClosedUnderTheDialogEndsItWithoutResult) {
 
 // --- Controls ---
 
-TEST_F(QtDialogHost, TheListFollowsTheComboBoxRules) {
-    std::vector<dialogcases::ComboStep> steps = dialogcases::ComboBoxRuleSteps();
-    // The list speaks UTF-8 here; the Win32 controls take the ANSI code page, so this step is ours alone.
-    steps.push_back({"UTF-8", [](IDialogControls& c) { c.AddString("标签"); },
-                     dialogcases::Items{"a", "x", "c", "z", "end", "", "标签"}, -1});
-    RunInInit([&](IDialogControls& controls) {
-        for (const dialogcases::ComboStep& step : steps) {
-            SCOPED_TRACE(step.pszWhat);
-            dialogcases::RunComboStep(controls, step);
-            EXPECT_EQ(Control<QComboBox>(DialogOf(controls), "IDC_LABEL_COMBO").count(),
-                      static_cast<int>(step.items.size()));
-        }
-        EXPECT_EQ(controls.GetItemText(-1), "");
-    });
-    EXPECT_EQ(proc.seen, std::vector<Seen>{Init});  // none of it was the user's
-}
-
 // Sets the application's style for the life of the object.
 class AppStyle {
    public:
@@ -447,33 +452,6 @@ TEST_F(QtDialogHost, TheListDropsDownAFewRowsUnderTheBoxAtItsWidthInEveryStyle) 
         EXPECT_EQ(rcList.left(), rcBox.left());
         EXPECT_GE(rcList.top(), rcBox.bottom());
     }
-}
-
-TEST_F(QtDialogHost, GetTextGivesAtMost259BytesOfWholeCharacters) {
-    const auto repeat = [](const std::string& s, int n) {
-        std::string r;
-        for (int i = 0; i < n; ++i) r += s;
-        return r;
-    };
-    std::vector<dialogcases::EditTextCase> cases = dialogcases::EditTextCapCases();
-    // UTF-8 text is cut at whole characters, a limit in bytes the ANSI controls of Win32 do not have.
-    const std::vector<dialogcases::EditTextCase> utf8 = {
-        {"three-byte characters", repeat("遥", 100), repeat("遥", 86)},
-        {"one ASCII then three-byte", "a" + repeat("遥", 100), "a" + repeat("遥", 86)},
-        {"two ASCII then three-byte", "ab" + repeat("遥", 100), "ab" + repeat("遥", 85)},
-        {"two-byte characters", repeat("é", 200), repeat("é", 129)},
-        {"four-byte characters", repeat("😀", 70), repeat("😀", 64)},
-    };
-    cases.insert(cases.end(), utf8.begin(), utf8.end());
-    RunInInit([&](IDialogControls& controls) {
-        for (const dialogcases::EditTextCase& c : cases) {
-            SCOPED_TRACE(c.pszWhat);
-            controls.SetText(c.text.c_str());
-            EXPECT_EQ(controls.GetText(), c.expected);
-            // The box itself keeps the whole text.
-            EXPECT_EQ(Control<QLineEdit>(DialogOf(controls), "IDC_LABEL_EDIT").text().toStdString(), c.text);
-        }
-    });
 }
 
 TEST_F(QtDialogHost, CurrentFontIsTheDialogsFontByTheFaceDrawn) {

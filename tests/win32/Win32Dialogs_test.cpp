@@ -11,7 +11,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,30 +22,16 @@
 #include "resources/ResourceIds.h"
 #include "resources/ResourceInventory.h"
 #include "tests/DialogControlCases.h"
+#include "tests/contracts/DialogControlsContract.h"
 #include "tests/fakes/QuietPlatform.h"
 #include "tests/win32/DialogDriving.h"
 
 namespace {
 
+using namespace contracts;
 using namespace win32dlg;
 
 // --- A procedure that records what it gets ---
-
-struct Seen {
-    MsgId uMsg;
-    int nId;
-    int nCode;
-    LParam lParam;
-    bool operator==(const Seen&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Seen& s) {
-    return os << "{0x" << std::hex << s.uMsg << std::dec << " " << s.nId << " " << s.nCode << " " << s.lParam
-              << "}";
-}
-
-constexpr Seen Init{WM_INITDIALOG, 0, 0, 0};
-constexpr Seen Command(int nId, int nCode = BN_CLICKED) { return Seen{WM_COMMAND, nId, nCode, 0}; }
 
 // Records WM_INITDIALOG and WM_COMMAND, the messages the program's procedure works with; a command's
 // lParam (the control's window) is not kept, as it varies from run to run.
@@ -74,26 +59,60 @@ class RecordingProc : public IDialogProcedure {
     }
 };
 
-struct Win32DialogsHost : testing::Test {
+// The Win32 dialog host with a recording procedure, and what the label dialog's system controls hold.
+struct Win32DialogTraits {
     CWin32DialogService service;
     RecordingProc proc;
 
     std::intptr_t Run(int nTemplateId = IDD_CONFIG_EN, WindowHandle hOwner = nullptr) {
         return service.RunModalDialog(ThisModule(), nTemplateId, hOwner, proc);
     }
-    // Runs the dialog with work done in WM_INITDIALOG, which then ends it before it shows.
     void RunInInit(const std::function<void(IDialogControls&)>& work, int nTemplateId = IDD_CONFIG_EN) {
-        proc.onInit = [&](IDialogControls& controls) {
-            work(controls);
-            controls.EndDialog(0);
-        };
-        EXPECT_EQ(Run(nTemplateId), 0);
-        proc.onInit = nullptr;
+        RunWithWorkInInit(*this, work, nTemplateId);
     }
     WhenOpen User(std::function<void(HWND)> act) {
         return WhenOpen([this] { return proc.hDlg; }, std::move(act));
     }
+
+    static dialogcases::Items ShownItems(IDialogControls& controls) {
+        return win32dlg::ComboItems(ToHwnd(controls.DialogWindow()));
+    }
+    static int ShownSel(IDialogControls& controls) {
+        return win32dlg::ComboSel(ToHwnd(controls.DialogWindow()));
+    }
+    static std::string ShownText(IDialogControls& controls) {
+        return win32dlg::EditText(ToHwnd(controls.DialogWindow()));
+    }
+    // A combo box tells of its other doings too (focus, the list closing up); none of them is a change.
+    static constexpr bool kComboTellsOfOtherDoings = true;
+
+    // The open dialog as a user works it, through the system's own messages.
+    struct Win32User {
+        HWND hDlg;
+        void PressDown(int nId) { SendKey(Item(hDlg, nId), VK_DOWN); }
+        void Click(int nId) { win32dlg::Click(hDlg, nId); }
+    };
+    template <class Act>
+    bool RunWhileUser(const Act& act) {
+        const WhenOpen watcher = User([&](HWND hDlg) {
+            Win32User user{hDlg};
+            act(user);
+        });
+        Run();
+        return watcher.Acted();
+    }
+
+    // The controls take the ANSI code page, whose bytes beyond ASCII mean different letters from one
+    // system to the next: the shared cases, all ASCII, are what every system agrees on.
+    static std::vector<dialogcases::ComboStep> OwnComboSteps() { return {}; }
+    static std::vector<dialogcases::EditTextCase> OwnEditTextCases() { return {}; }
 };
+
+struct Win32DialogsHost : Win32DialogTraits, testing::Test {
+    using Win32DialogTraits::Run;  // not the test's own
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, DialogControlsContract, Win32DialogTraits);
 
 // --- The dialog and its messages ---
 
@@ -171,55 +190,7 @@ TEST_F(Win32DialogsHost, EnterPressesOkWhileEscapeAndTheCloseBoxAskForCancel) {
     }
 }
 
-TEST_F(Win32DialogsHost, OnlyTheUsersSelectionChangesAreNotified) {
-    int nSelAtNotice = -2;
-    proc.onInit = [](IDialogControls& controls) {
-        for (const char* psz : {"one", "two", "three"}) controls.AddString(psz);
-        controls.SetCurSel(0);
-    };
-    proc.onCommand = [&](IDialogControls& controls, int nId, int nCode) {
-        if (nId == IDC_LABEL_COMBO && nCode == CBN_SELCHANGE) nSelAtNotice = controls.GetCurSel();
-        if (nId == IDC_LABEL_MODIFY) {
-            // The procedure's own changes, the current item's removal among them.
-            controls.SetCurSel(2);
-            controls.DeleteString(2);
-            controls.InsertString(0, "zero");
-            controls.SetCurSel(-1);
-        }
-    };
-    proc.endOn[IDC_CONFIG_OK] = 0;
-    const WhenOpen user = User([](HWND hDlg) {
-        SendKey(Item(hDlg, IDC_LABEL_COMBO), VK_DOWN);
-        Click(hDlg, IDC_LABEL_MODIFY);
-        Click(hDlg, IDC_CONFIG_OK);
-    });
-    Run();
-    EXPECT_TRUE(user.Acted());
-    EXPECT_EQ(nSelAtNotice, 1);
-    // A combo box tells of its other doings too (focus, the list closing up); none of them is a change.
-    std::vector<Seen> changes;
-    for (const Seen& s : proc.seen) {
-        if (s.nId != IDC_LABEL_COMBO || s.nCode == CBN_SELCHANGE) changes.push_back(s);
-    }
-    EXPECT_EQ(changes, (std::vector<Seen>{Init, Command(IDC_LABEL_COMBO, CBN_SELCHANGE),
-                                          Command(IDC_LABEL_MODIFY), Command(IDC_CONFIG_OK)}));
-}
-
 // --- The controls ---
-
-TEST_F(Win32DialogsHost, TheListFollowsTheComboBoxRules) {
-    RunInInit([&](IDialogControls& controls) {
-        const HWND hDlg = ToHwnd(controls.DialogWindow());
-        for (const dialogcases::ComboStep& step : dialogcases::ComboBoxRuleSteps()) {
-            SCOPED_TRACE(step.pszWhat);
-            dialogcases::RunComboStep(controls, step);
-            EXPECT_EQ(ComboItems(hDlg), step.items);
-            EXPECT_EQ(ComboSel(hDlg), step.nSel);
-        }
-        EXPECT_EQ(controls.GetItemText(-1), "");
-    });
-    EXPECT_EQ(proc.seen, std::vector<Seen>{Init});  // none of it was the user's
-}
 
 TEST_F(Win32DialogsHost, AnItemIsReadWholeHoweverLong) {
     const std::string strLong(1000, 'q');
@@ -228,20 +199,6 @@ TEST_F(Win32DialogsHost, AnItemIsReadWholeHoweverLong) {
         controls.AddString(strLong.c_str());
         EXPECT_EQ(controls.GetItemText(0), std::string(259, 'p'));
         EXPECT_EQ(controls.GetItemText(1), strLong);
-    });
-}
-
-TEST_F(Win32DialogsHost, TheEditBoxGivesAtMost259CharactersAndKeepsItsWholeText) {
-    RunInInit([&](IDialogControls& controls) {
-        const HWND hDlg = ToHwnd(controls.DialogWindow());
-        controls.LimitText(40);
-        for (const dialogcases::EditTextCase& c : dialogcases::EditTextCapCases()) {
-            SCOPED_TRACE(c.pszWhat);
-            controls.SetText(c.text.c_str());
-            EXPECT_EQ(controls.GetText(), c.expected);
-            // The limit is on typing: the box itself keeps the whole text.
-            EXPECT_EQ(EditText(hDlg), c.text);
-        }
     });
 }
 
