@@ -19,20 +19,13 @@
 #include <vector>
 
 #include "platform/WindowService.h"
+#include "tests/WaitFor.h"
 
 namespace win32test {
 
-inline constexpr auto kDeadline = std::chrono::seconds(20);
+inline constexpr auto kDeadline = kWaitDeadline;
 
-// Polls the condition until it holds or the deadline passes; whether it held.
-inline bool WaitFor(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using ::WaitFor;
 
 // Dispatches this thread's messages until the condition holds or the deadline passes; whether it held.
 inline bool PumpUntil(const std::function<bool()>& condition) {
