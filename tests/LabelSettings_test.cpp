@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/LogFontCheck.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace {
@@ -18,25 +19,13 @@ std::string Key(int i) { return "DrawText" + std::to_string(i); }
 // " DrawText0 DrawText1 ... DrawText19", as the fake profile logs a batch of the labels.
 std::string KeyList() {
     std::string list;
-    for (int i = 0; i < kLabelCount; ++i) list += " " + Key(i);
+    // Appended piece by piece: `" " + Key(i)` makes the same text, but optimising GCC 12 then warns of an
+    // overlapping copy inside the string that cannot happen.
+    for (int i = 0; i < kLabelCount; ++i) {
+        list += ' ';
+        list += Key(i);
+    }
     return list;
-}
-
-void ExpectSameFont(const LogFont& actual, const LogFont& expected) {
-    EXPECT_EQ(actual.lfHeight, expected.lfHeight);
-    EXPECT_EQ(actual.lfWidth, expected.lfWidth);
-    EXPECT_EQ(actual.lfEscapement, expected.lfEscapement);
-    EXPECT_EQ(actual.lfOrientation, expected.lfOrientation);
-    EXPECT_EQ(actual.lfWeight, expected.lfWeight);
-    EXPECT_EQ(actual.lfItalic, expected.lfItalic);
-    EXPECT_EQ(actual.lfUnderline, expected.lfUnderline);
-    EXPECT_EQ(actual.lfStrikeOut, expected.lfStrikeOut);
-    EXPECT_EQ(actual.lfCharSet, expected.lfCharSet);
-    EXPECT_EQ(actual.lfOutPrecision, expected.lfOutPrecision);
-    EXPECT_EQ(actual.lfClipPrecision, expected.lfClipPrecision);
-    EXPECT_EQ(actual.lfQuality, expected.lfQuality);
-    EXPECT_EQ(actual.lfPitchAndFamily, expected.lfPitchAndFamily);
-    EXPECT_STREQ(actual.lfFaceName, expected.lfFaceName);
 }
 
 LogFont BoldTimes() {
@@ -95,7 +84,7 @@ TEST(TextFont, FormatsThirteenNumbersInMemberNameOrderThenTheFace) {
 TEST(TextFont, ParseGivesEveryMemberBack) {
     LogFont lf;
     ASSERT_TRUE(ParseTextFont(kBoldTimesValue, lf));
-    ExpectSameFont(lf, BoldTimes());
+    ExpectSameLogFont(BoldTimes(), lf);
 }
 
 TEST(TextFont, RoundTripKeepsEveryMemberApart) {
@@ -117,7 +106,7 @@ TEST(TextFont, RoundTripKeepsEveryMemberApart) {
     std::strcpy(lf.lfFaceName, "Courier New");
     LogFont back;
     ASSERT_TRUE(ParseTextFont(FormatTextFont(lf).c_str(), back));
-    ExpectSameFont(back, lf);
+    ExpectSameLogFont(lf, back);
 }
 
 struct ParseCase {
@@ -151,7 +140,7 @@ class TextFontRefused : public testing::TestWithParam<const char*> {};
 TEST_P(TextFontRefused, LeavesTheFontAlone) {
     LogFont lf = BoldTimes();
     EXPECT_FALSE(ParseTextFont(GetParam(), lf));
-    ExpectSameFont(lf, BoldTimes());
+    ExpectSameLogFont(BoldTimes(), lf);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TextFontRefused,
@@ -251,7 +240,7 @@ TEST_F(LabelFile, TextFontCreatesTheTableFont) {
     ASSERT_NE(table.hFont, nullptr);
     const LogFont* pFont = fp.text.FontOf(table.hFont);
     ASSERT_NE(pFont, nullptr);
-    ExpectSameFont(*pFont, BoldTimes());
+    ExpectSameLogFont(BoldTimes(), *pFont);
 }
 
 TEST_F(LabelFile, EmptyOrMalformedTextFontCreatesNoFont) {
@@ -297,7 +286,7 @@ TEST_F(LabelFile, SavedFontLoadsBackTheSame) {
     LoadLabels(fp.platform, hInstance, loaded);
     ASSERT_NE(loaded.hFont, nullptr);
     ASSERT_NE(fp.text.FontOf(loaded.hFont), nullptr);
-    ExpectSameFont(*fp.text.FontOf(loaded.hFont), BoldTimes());
+    ExpectSameLogFont(BoldTimes(), *fp.text.FontOf(loaded.hFont));
     EXPECT_STREQ(loaded.szText[19], "last");
     EXPECT_TRUE(fp.badHandles.empty());
 }

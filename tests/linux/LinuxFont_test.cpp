@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/linux/LogFontCheck.h"
+#include "tests/LogFontCheck.h"
 #include "tests/linux/QtTestApp.h"
 
 namespace {

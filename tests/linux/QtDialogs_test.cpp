@@ -44,7 +44,7 @@
 #include "tests/DialogControlCases.h"
 #include "tests/contracts/DialogControlsContract.h"
 #include "tests/fakes/FakePlatform.h"
-#include "tests/linux/LogFontCheck.h"
+#include "tests/LogFontCheck.h"
 #include "tests/linux/QtDialogDriving.h"
 #include "tests/linux/QtTestApp.h"
 

@@ -22,6 +22,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/ResourceInventory.h"
 #include "tests/DialogControlCases.h"
+#include "tests/LogFontCheck.h"
 #include "tests/contracts/DialogControlsContract.h"
 #include "tests/fakes/QuietPlatform.h"
 #include "tests/win32/DialogDriving.h"
@@ -293,24 +294,6 @@ LogFont DistinctLogFont() {
     return lf;
 }
 
-void ExpectSameFont(const LogFont& a, const LogFont& b) {
-    EXPECT_EQ(a.lfHeight, b.lfHeight);
-    EXPECT_EQ(a.lfWidth, b.lfWidth);
-    EXPECT_EQ(a.lfEscapement, b.lfEscapement);
-    EXPECT_EQ(a.lfOrientation, b.lfOrientation);
-    EXPECT_EQ(a.lfWeight, b.lfWeight);
-    EXPECT_EQ(a.lfItalic, b.lfItalic);
-    EXPECT_EQ(a.lfUnderline, b.lfUnderline);
-    EXPECT_EQ(a.lfStrikeOut, b.lfStrikeOut);
-    EXPECT_EQ(a.lfCharSet, b.lfCharSet);
-    EXPECT_EQ(a.lfOutPrecision, b.lfOutPrecision);
-    EXPECT_EQ(a.lfClipPrecision, b.lfClipPrecision);
-    EXPECT_EQ(a.lfQuality, b.lfQuality);
-    EXPECT_EQ(a.lfPitchAndFamily, b.lfPitchAndFamily);
-    EXPECT_EQ(std::memcmp(a.lfFaceName, b.lfFaceName, sizeof(a.lfFaceName)), 0)
-        << a.lfFaceName << " / " << b.lfFaceName;
-}
-
 // The chooser is opened on the seam's record turned into the system's, and its choice is turned back.
 // Through a real font: the system reads the record it is given and gives it back, member by member.
 TEST(Win32DialogsFontChooser, AFontRecordGoesToTheSystemAndComesBackWhole) {
@@ -321,7 +304,7 @@ TEST(Win32DialogsFontChooser, AFontRecordGoesToTheSystemAndComesBackWhole) {
     LOGFONTA lfBack = {};
     ASSERT_EQ(GetObjectA(hFont, sizeof(lfBack), &lfBack), static_cast<int>(sizeof(LOGFONTA)));
     DeleteObject(hFont);
-    ExpectSameFont(FromLogFontA(lfBack), original);
+    ExpectSameLogFont(original, FromLogFontA(lfBack));
     EXPECT_EQ(lfBack.lfCharSet, 134);
     EXPECT_EQ(lfBack.lfPitchAndFamily, 0x31);
 }
