@@ -9,14 +9,14 @@
 #include "labels/LabelSettings.h"
 #include "platform/Messages.h"
 #include "resources/ResourceIds.h"
+#include "tests/LabelDialogParts.h"
 #include "tests/ShellTestSupport.h"
 #include "tests/fakes/FakeDialogControls.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace {
 
-constexpr const char* kIni = "C:\\Program Files\\VokRM\\LqRemote.ini";
-constexpr const char* kSection = "Info3";  // the fake's language, 1033
+using namespace labeldialog;
 
 WParam Command(int nId, int nCode = 0) {
     return static_cast<WParam>((static_cast<unsigned>(nCode) << 16) | static_cast<unsigned>(nId));
@@ -31,19 +31,9 @@ LogFont Face(const char* pszFace, std::int32_t nHeight = -16) {
 
 std::string FaceOf(const LogFont& lf) { return lf.lfFaceName; }
 
-std::string Label(int i) { return "label " + std::to_string(i); }
-
-struct LabelDialog : testing::Test {
-    FakePlatform fp;
-    CLabelTable table;
-    WindowHandle hConfigDlg = nullptr;
-    ModuleHandle hInstance = nullptr;
-    CConfigDialog dialog{fp.platform, table, hConfigDlg, hInstance};
+struct LabelDialog : LabelDialogParts, testing::Test {
     FakeDialogControls ctl;
 
-    LabelDialog() {
-        for (int i = 0; i < kLabelCount; ++i) std::strcpy(table.szText[i], Label(i).c_str());
-    }
     void GiveTableFont(const char* pszFace) { table.hFont = fp.text.CreateFontFromLogFont(Face(pszFace)); }
     std::intptr_t Init(FakeDialogControls& c) { return dialog.DialogProc(c, WM_INITDIALOG, 0, 0); }
     std::intptr_t Init() { return Init(ctl); }
@@ -53,9 +43,6 @@ struct LabelDialog : testing::Test {
     std::intptr_t Select(int nIndex) {
         ctl.SetCurSel(nIndex);
         return Send(IDC_LABEL_COMBO, CBN_SELCHANGE);
-    }
-    std::vector<std::string> TableLabels() const {
-        return {std::begin(table.szText), std::end(table.szText)};
     }
     std::string FaceOfFont(FontHandle h) const {
         const LogFont* p = fp.text.FontOf(h);

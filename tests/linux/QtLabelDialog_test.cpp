@@ -20,36 +20,22 @@
 #include "labels/LabelTable.h"
 #include "platform/linux/QtDialogs.h"
 #include "resources/ResourceIds.h"
+#include "tests/LabelDialogParts.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/QtDialogDriving.h"
 
 namespace {
 
 using namespace qtdlg;
+using namespace labeldialog;
 
 // --- The label dialog of the core in the host ---
 
-constexpr const char* kIni = "C:\\Program Files\\VokRM\\LqRemote.ini";
-constexpr const char* kSection = "Info3";  // the fake's language, 1033
-
-std::string Label(int i) { return "label " + std::to_string(i); }
-
-struct LabelDialogInHost : QtApp, testing::Test {
-    FakePlatform fp;
-    CLabelTable table;
-    WindowHandle hConfigDlg = nullptr;
-    ModuleHandle hInstance = nullptr;
-    CConfigDialog dialog{fp.platform, table, hConfigDlg, hInstance};
+struct LabelDialogInHost : QtApp, LabelDialogParts, testing::Test {
     CQtDialogService service;
 
-    LabelDialogInHost() {
-        for (int i = 0; i < kLabelCount; ++i) std::strcpy(table.szText[i], Label(i).c_str());
-    }
     std::intptr_t Run(int nTemplateId = IDD_CONFIG_EN) {
         return service.RunModalDialog(nullptr, nTemplateId, nullptr, dialog);
-    }
-    std::vector<std::string> TableLabels() const {
-        return {std::begin(table.szText), std::end(table.szText)};
     }
 };
 
