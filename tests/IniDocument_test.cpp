@@ -14,6 +14,14 @@ constexpr std::string_view kFont = "0,2,0,-16,0,0,3,18,1,0,0,700,0,Times New Rom
 
 std::string Key(int i) { return "DrawText" + std::to_string(i); }
 
+// "L<i>". Appended rather than `"L" + std::to_string(i)`: that makes the same text, but optimising GCC 12
+// then warns of an overlapping copy inside the string that cannot happen.
+std::string ShortLabel(int i) {
+    std::string label = "L";
+    label += std::to_string(i);
+    return label;
+}
+
 // --- reading ---------------------------------------------------------------------------------------------
 
 struct ReadCase {
@@ -209,15 +217,15 @@ TEST(IniRoundTrip, EmptyDocumentGetsOneCrlfSectionInWriteOrder) {
     CIniDocument doc("");
     std::string expected = "[Lang]\r\n";
     for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(doc.WriteValue("Lang", Key(i), "L" + std::to_string(i)));
-        expected += Key(i) + "=L" + std::to_string(i) + "\r\n";
+        ASSERT_TRUE(doc.WriteValue("Lang", Key(i), ShortLabel(i)));
+        expected += Key(i) + "=" + ShortLabel(i) + "\r\n";
     }
     ASSERT_TRUE(doc.WriteValue("Lang", "TextFont", kFont));
     expected += "TextFont=" + std::string(kFont) + "\r\n";
     EXPECT_EQ(doc.Text(), expected);
 
     // Writing every value again replaces in place: the text is the same.
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(doc.WriteValue("lang", Key(i), "L" + std::to_string(i)));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(doc.WriteValue("lang", Key(i), ShortLabel(i)));
     ASSERT_TRUE(doc.WriteValue("LANG", "textfont", kFont));
     EXPECT_EQ(doc.Text(), expected);
 }

@@ -19,8 +19,18 @@ using Wide = std::int64_t;
 constexpr Pixel kInk = 0x00123456u;
 
 std::string Describe(const EffectRect& rc) {
-    return "{" + std::to_string(rc.left) + ", " + std::to_string(rc.top) + ", " + std::to_string(rc.width) +
-           " x " + std::to_string(rc.height) + "}";
+    // Appended piece by piece: a chain of `+` makes the same text, but optimising GCC 12 then warns of an
+    // overlapping copy inside the string that cannot happen.
+    std::string text = "{";
+    text += std::to_string(rc.left);
+    text += ", ";
+    text += std::to_string(rc.top);
+    text += ", ";
+    text += std::to_string(rc.width);
+    text += " x ";
+    text += std::to_string(rc.height);
+    text += '}';
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -363,7 +363,13 @@ TEST_F(TextStamp, StampedLabelOutlivesASwitchAndTheFloatingOneDoesNot) {
 }
 
 TEST_F(TextStamp, EveryStartBeginsWithTheFirstLabelInTheFirstColour) {
-    for (int i = 0; i < kLabelCount; ++i) SetLabel(i, ("L" + std::to_string(i)).c_str());
+    for (int i = 0; i < kLabelCount; ++i) {
+        // Appended rather than `"L" + std::to_string(i)`: optimising GCC 12 warns of an overlapping copy
+        // inside that string that cannot happen.
+        std::string label = "L";
+        label += std::to_string(i);
+        SetLabel(i, label.c_str());
+    }
     table.nCurrent = 7;
     StartAt(20, 20);
     ExpectPictures({At(20, 20, "L0")}, {});

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <string_view>
 
+#include "platform/linux/InstanceNames.h"
 #include "platform/linux/InstanceSocket.h"
 #include "platform/linux/LinuxFiles.h"
-#include "platform/linux/LinuxProcess.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/LinuxProcess.h"
+#include "platform/linux/InstanceNames.h"
 
 namespace {
 

@@ -91,24 +91,6 @@ std::string ErrnoText(int nError) {
 
 }  // namespace
 
-std::string SanitizedInstanceName(const char* pszName) {
-    std::string name = pszName != nullptr ? pszName : "";
-    for (char& c : name) {
-        const bool bKeep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '_' || c == '-';
-        if (!bKeep) c = '_';
-    }
-    return name;
-}
-
-std::string InstanceLockPath(const std::string& runtimeDir, const char* pszName) {
-    return runtimeDir + "/" + SanitizedInstanceName(pszName) + ".lock";
-}
-
-std::string InstanceSocketPath(const std::string& runtimeDir, const char* pszName) {
-    return runtimeDir + "/" + SanitizedInstanceName(pszName) + ".sock";
-}
-
 std::uint16_t LangIdFromLocale(std::string_view locale) {
     locale = locale.substr(0, locale.find_first_of(".@"));
     if (locale == "C" || locale == "POSIX") return kLangEnglishUs;

@@ -21,13 +21,6 @@
 #include "platform/ProcessService.h"
 #include "platform/linux/LinuxFiles.h"
 
-// What every character of a lock name outside [A-Za-z0-9_-] becomes in a file name.
-std::string SanitizedInstanceName(const char* pszName);
-
-// <runtimeDir>/<sanitized name>.lock and <runtimeDir>/<sanitized name>.sock.
-std::string InstanceLockPath(const std::string& runtimeDir, const char* pszName);
-std::string InstanceSocketPath(const std::string& runtimeDir, const char* pszName);
-
 // The Windows language id of a locale name such as "zh_CN.UTF-8" or "zh_TW.Big5@stroke": encoding and
 // modifier do not count. zh_CN gives 2052, zh_TW 1028, en_US 1033; "zh" and "en" alone stand for those
 // countries; "C" and "POSIX" are US English. Every other locale, other Chinese and English countries

@@ -16,6 +16,7 @@
 #include "platform/linux/HidrawService.h"
 #include "platform/linux/InstanceChannel.h"
 #include "platform/linux/InstanceClient.h"
+#include "platform/linux/InstanceNames.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/LinuxProfileCodec.h"

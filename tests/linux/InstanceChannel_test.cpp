@@ -29,8 +29,8 @@
 
 #include "platform/Messages.h"
 #include "platform/linux/InstanceClient.h"
+#include "platform/linux/InstanceNames.h"
 #include "platform/linux/InstanceSocket.h"
-#include "platform/linux/LinuxProcess.h"
 #include "shell/ShellState.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/QtTestApp.h"

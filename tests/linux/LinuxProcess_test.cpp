@@ -26,6 +26,7 @@
 
 #include "platform/Messages.h"
 #include "platform/linux/InstanceLockFile.h"
+#include "platform/linux/InstanceNames.h"
 #include "platform/linux/LogindPower.h"
 #include "shell/ShellState.h"
 #include "system/LangIndex.h"
@@ -132,28 +133,6 @@ TEST(LinuxProcessLock, AnotherProcessHoldingItMakesItExist) {
     close(fromChild[0]);
 }
 
-TEST(LinuxProcessLock, NamesBecomeSafeFileNames) {
-    const struct {
-        const char* pszName;
-        const char* pszFile;
-    } cases[] = {
-        {"VOK_RM_2002_01_21", "VOK_RM_2002_01_21"},
-        {"a-b_C9", "a-b_C9"},
-        {"../../etc/passwd", "______etc_passwd"},
-        {"Global\\name with space", "Global_name_with_space"},
-        {"\xe4\xb8\xad", "___"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pszName);
-        EXPECT_EQ(SanitizedInstanceName(c.pszName), c.pszFile);
-        EXPECT_EQ(InstanceLockPath("/run/user/1000", c.pszName),
-                  std::string("/run/user/1000/") + c.pszFile + ".lock");
-        EXPECT_EQ(InstanceSocketPath("/run/user/1000", c.pszName),
-                  std::string("/run/user/1000/") + c.pszFile + ".sock");
-    }
-}
-
 TEST(LinuxProcessLock, StaysInsideTheRuntimeDirectory) {
     ScratchDir dir("vokrm-process");
     CLinuxProcessService process(RuntimeDirEnvironment(dir));
@@ -213,17 +192,24 @@ TEST(LinuxProcessLock, WhatCannotHoldTheLockIsNamedWithWhatToDo) {
 TEST(LinuxProcessLock, OtherFailuresSayWhereAndWhy) {
     // What the kernel answered, for a path where nothing of the wrong kind stands.
     const struct {
-        LockFileAttempt attempt;
+        int nError;
+        const char* pszPath;
         std::vector<std::string> says;
     } cases[] = {
-        {{-1, false, EACCES, "/run/user/1000/absent/VOK.lock"},
+        {EACCES,
+         "/run/user/1000/absent/VOK.lock",
          {"/run/user/1000/absent/VOK.lock: " + std::string(std::strerror(EACCES)),
           "Make sure /run/user/1000/absent is your own"}},
-        {{-1, false, EROFS, "/x.lock"}, {"/x.lock: " + std::string(std::strerror(EROFS)), "Make sure / is"}},
-        {{-1, false, ENOTDIR, ""}, {"no runtime directory", "XDG_RUNTIME_DIR", std::strerror(ENOTDIR)}},
+        {EROFS, "/x.lock", {"/x.lock: " + std::string(std::strerror(EROFS)), "Make sure / is"}},
+        {ENOTDIR, "", {"no runtime directory", "XDG_RUNTIME_DIR", std::strerror(ENOTDIR)}},
     };
     for (const auto& c : cases) {
-        const std::string problem = InstanceLockProblem(c.attempt);
+        // Made here rather than in the table: optimising GCC 12 warns that a string of the table's
+        // attempts may be used uninitialised, which cannot happen.
+        LockFileAttempt attempt;
+        attempt.nError = c.nError;
+        attempt.path = c.pszPath;
+        const std::string problem = InstanceLockProblem(attempt);
         for (const std::string& part : c.says) EXPECT_NE(problem.find(part), std::string::npos) << problem;
         EXPECT_NE(problem.find("then start vokrm again"), std::string::npos) << problem;
     }

@@ -133,15 +133,17 @@ struct QtDialogTraits : QtApp {
 
     // UTF-8 text is cut at whole characters, a limit in bytes the ANSI controls of Win32 do not have.
     static std::vector<dialogcases::EditTextCase> OwnEditTextCases() {
-        const auto repeat = [](const std::string& s, int n) {
-            std::string r;
+        // The text after a prefix, built by appending (a prefix added with + makes optimising GCC 12 warn
+        // of an overlapping copy that cannot happen).
+        const auto repeat = [](const std::string& s, int n, const char* pszPrefix = "") {
+            std::string r = pszPrefix;
             for (int i = 0; i < n; ++i) r += s;
             return r;
         };
         return {
             {"three-byte characters", repeat("遥", 100), repeat("遥", 86)},
-            {"one ASCII then three-byte", "a" + repeat("遥", 100), "a" + repeat("遥", 86)},
-            {"two ASCII then three-byte", "ab" + repeat("遥", 100), "ab" + repeat("遥", 85)},
+            {"one ASCII then three-byte", repeat("遥", 100, "a"), repeat("遥", 86, "a")},
+            {"two ASCII then three-byte", repeat("遥", 100, "ab"), repeat("遥", 85, "ab")},
             {"two-byte characters", repeat("é", 200), repeat("é", 129)},
             {"four-byte characters", repeat("😀", 70), repeat("😀", 64)},
         };

@@ -150,6 +150,9 @@ TEST_F(QtTray, TooltipIsAtMost63BytesOfWholeCharacters) {
     for (int i = 0; i < 22; ++i) strCjk += "遥";
     std::string strTwoByte;  // 32 characters of two bytes: the 32nd is split at byte 63
     for (int i = 0; i < 32; ++i) strTwoByte += "é";
+    // Built in place: `"x" + s63.substr(0, 60)` makes the same text, but optimising GCC 12 then warns of an
+    // overlapping copy inside the string that cannot happen.
+    const std::string x60 = std::string("x").append(s63, 0, 60);
     const std::vector<Case> cases = {
         {"short", "VokRM", QStringLiteral("VokRM")},
         {"empty", "", QString()},
@@ -157,8 +160,7 @@ TEST_F(QtTray, TooltipIsAtMost63BytesOfWholeCharacters) {
         {"longer", s70, QString::fromStdString(s70.substr(0, 63))},
         {"three-byte characters", strCjk, QString::fromUtf8(strCjk.substr(0, 63))},
         {"two-byte split", strTwoByte, QString::fromUtf8(strTwoByte.substr(0, 62))},
-        {"split four-byte character", "x" + s63.substr(0, 60) + "😀",
-         QString::fromStdString("x" + s63.substr(0, 60))},
+        {"split four-byte character", x60 + "😀", QString::fromStdString(x60)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
