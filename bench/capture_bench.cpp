@@ -36,7 +36,7 @@ namespace {
 
 // A surface of the screen's size from a service that captures the given way.
 class CCaptureTarget {
-   public:
+public:
     explicit CCaptureTarget(X11CaptureMemory memory) : m_screen(memory) {
         const ScreenSize size = m_screen.ScreenSizePixels();
         m_hSurface = m_screen.CreateSurface(nullptr, size.cx, size.cy);
@@ -48,7 +48,7 @@ class CCaptureTarget {
     bool IsShared() const { return CX11ScreenService::IsSharedSurface(m_hSurface); }
     bool Capture() { return m_screen.CaptureScreen(m_hSurface); }
 
-   private:
+private:
     CX11ScreenService m_screen;
     SurfaceHandle m_hSurface = nullptr;
 };
@@ -71,7 +71,7 @@ void CaptureInto(benchmark::State& state, X11CaptureMemory memory, bool bWantSha
 
 // The real services of the program around an overlay host and the hidden main window.
 class COverlayRig : public IWindowProcedure {
-   public:
+public:
     COverlayRig() {
         m_window.RegisterWindowClass(WindowClassDesc{nullptr, "VOKRM", 0, 0, 0, this});
         m_hWnd = m_window.CreateMainWindow(MainWindowDesc{0, "VOKRM", "VokRM", 0, 0, 0, 0, 0, nullptr});
@@ -84,7 +84,7 @@ class COverlayRig : public IWindowProcedure {
         QCoreApplication::processEvents();
     }
 
-   private:
+private:
     CLinuxProcessService m_process;
     CX11FocusKeeper m_focus;
     CQtWindowService m_window{m_focus};

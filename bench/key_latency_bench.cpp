@@ -54,7 +54,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 
 // The program in directories of its own, and a focused window that takes its keys.
 class CLatencyRig {
-   public:
+public:
     CLatencyRig() {
         char szTemplate[] = "/tmp/vokrm-latency-XXXXXX";
         if (mkdtemp(szTemplate) == nullptr) return;
@@ -133,7 +133,7 @@ class CLatencyRig {
                    : -1;
     }
 
-   private:
+private:
     bool WaitForPageDown(Clock::time_point end) {
         while (Clock::now() < end) {
             while (XPending(m_d) > 0) {

@@ -40,14 +40,14 @@ const PenCase kCases[] = {
 
 // A bottom-up frame, as the window's bitmap is on Windows.
 class Frame {
-   public:
+public:
     Frame() : m_vPixels(static_cast<std::size_t>(kWidth) * kHeight, 0x00102030u) {
         m_surface = Surface::BottomUp(m_vPixels.data(), kWidth, kHeight,
                                       static_cast<std::ptrdiff_t>(kWidth * sizeof(Pixel)));
     }
     const Surface& View() const { return m_surface; }
 
-   private:
+private:
     std::vector<Pixel> m_vPixels;
     Surface m_surface;
 };

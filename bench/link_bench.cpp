@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 const WindowHandle kWindow = reinterpret_cast<WindowHandle>(std::uintptr_t{0x1000});
 
 class CountingWindow : public QuietWindow {
-   public:
+public:
     bool PostWindowMessage(WindowHandle, MsgId, WParam, LParam) override {
         nPosted.fetch_add(1, std::memory_order_release);
         return true;
@@ -38,9 +38,7 @@ struct Bench {
     std::int32_t nOsKind = 1;
     CHidRemote link{hid, threads, window, {hMainWnd, nOsKind}};
 
-    Bench() {
-        hid.interfaces = {FakeRemote("remote")};
-    }
+    Bench() { hid.interfaces = {FakeRemote("remote")}; }
     bool Start() {
         if (link.Open() != 2) return false;
         link.EnablePosting(kWindow, WM_REMOTE_KEY);

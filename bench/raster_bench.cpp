@@ -31,7 +31,7 @@ constexpr FrameSize kSizes[] = {{1920, 1080}, {3840, 2160}};
 // A frame owned by the benchmark. Captures arrive top-down; what the window shows on Windows is a
 // bottom-up bitmap, so the destinations below are bottom-up to walk memory the way the program does.
 class Frame {
-   public:
+public:
     Frame(std::int32_t nWidth, std::int32_t nHeight, bool bBottomUp)
         : m_vPixels(static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight)) {
         for (std::size_t k = 0; k < m_vPixels.size(); ++k) m_vPixels[k] = static_cast<Pixel>(k * 2654435761u);
@@ -44,7 +44,7 @@ class Frame {
     Pixel* Bits() { return m_vPixels.data(); }
     std::size_t Bytes() const { return m_vPixels.size() * sizeof(Pixel); }
 
-   private:
+private:
     std::vector<Pixel> m_vPixels;
     Surface m_surface;
 };
@@ -114,7 +114,7 @@ void Lens200(benchmark::State& state, FrameSize size) {
 // repetitions are asked for, else the mean of its runs) and ends with every operation's time as a
 // multiple of the baseline of its frame size.
 class RatioReporter : public benchmark::ConsoleReporter {
-   public:
+public:
     // Colour only on a terminal, so that a log of the run stays plain text.
     RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
@@ -148,7 +148,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
     }
 
-   private:
+private:
     struct Times {
         double dSum = 0;
         int nCount = 0;

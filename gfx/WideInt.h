@@ -21,7 +21,7 @@ namespace gfx {
 
 template <bool bSigned>
 class BasicWideInt {
-   public:
+public:
     constexpr BasicWideInt() = default;
 
     // Implicit, as between native integers, so that 4 * k and n <= 0 read as they would with one.
@@ -121,7 +121,7 @@ class BasicWideInt {
         }
     }
 
-   private:
+private:
     template <bool>
     friend class BasicWideInt;
     using Unsigned = BasicWideInt<false>;

@@ -9,7 +9,7 @@
 #include "platform/Platform.h"
 
 class CConfigDialog : public IDialogProcedure {
-   public:
+public:
     // hConfigDlg holds the dialog's window while it is open; hInstance is read when OK saves, since the
     // module handle may be set after construction.
     CConfigDialog(const Platform& platform, CLabelTable& table, WindowHandle& hConfigDlg,
@@ -22,7 +22,7 @@ class CConfigDialog : public IDialogProcedure {
 
     FontHandle PendingFont() const { return m_hPendingFont; }
 
-   private:
+private:
     std::intptr_t OnInitDialog(IDialogControls& controls);
     std::intptr_t OnCommand(IDialogControls& controls, int nId, int nCode);
     void ChooseLabelFont(IDialogControls& controls);

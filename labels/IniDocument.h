@@ -30,7 +30,7 @@
 #include <string_view>
 
 class CIniDocument {
-   public:
+public:
     explicit CIniDocument(std::string_view text);
 
     // The value of key in section as stored (its blanks and quotes taken off); nothing when the
@@ -51,6 +51,6 @@ class CIniDocument {
     // Whether two section or key names are the same name: ASCII letters match either case.
     static bool SameName(std::string_view a, std::string_view b);
 
-   private:
+private:
     std::string m_text;
 };

@@ -29,7 +29,7 @@
 inline constexpr std::size_t kMaxSettingsFileBytes = std::size_t{1} << 20;
 
 class CPortableProfile : public IProfileService {
-   public:
+public:
     explicit CPortableProfile(IFileService& files, IProfileTextCodec* pCodec = nullptr)
         : m_files(files), m_pCodec(pCodec) {}
 
@@ -48,7 +48,7 @@ class CPortableProfile : public IProfileService {
     bool WriteValues(const char* pszSection, std::span<const ProfileEntry> entries, std::uint32_t nReadSize,
                      const char* pszFile) override;
 
-   private:
+private:
     std::string TextOf(std::string_view stored, std::uint32_t nCodePage) const;
     // text as read through a buffer of nSize bytes, the terminating zero included.
     std::string Cut(std::string text, std::uint32_t nSize) const;

@@ -23,7 +23,7 @@ struct EffectContext {
 };
 
 class CEffect {
-   public:
+public:
     CEffect(const CEffect&) = delete;
     CEffect& operator=(const CEffect&) = delete;
 
@@ -50,7 +50,7 @@ class CEffect {
     // Copies the whole canvas into the window's client area.
     int Paint();
 
-   protected:
+protected:
     // bHidesCursor: the effect hides the mouse cursor for its whole life.
     CEffect(const EffectContext& ctx, bool bHidesCursor);
 
@@ -67,6 +67,6 @@ class CEffect {
     WindowHandle hWnd = nullptr;
     SurfaceHandle hCanvas = nullptr;
 
-   private:
+private:
     const bool m_bHidesCursor;
 };

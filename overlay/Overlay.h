@@ -27,7 +27,7 @@ using EffectFactory = CEffect* (*)(int nType, const EffectContext& ctx);
 CEffect* CreateEffectObject(int nType, const EffectContext& ctx);
 
 class COverlay {
-   public:
+public:
     explicit COverlay(const EffectContext& ctx, EffectFactory pfnFactory = &CreateEffectObject);
     ~COverlay();
     COverlay(const COverlay&) = delete;
@@ -43,7 +43,7 @@ class COverlay {
     int OnRemoteButton(int n);
     int OnMouseButton(int down);
 
-   private:
+private:
     int CreateSurfaces(int nWidth, int nHeight);
 
     const EffectContext m_ctx;  // a copy: the effects refer to it for as long as the host lives

@@ -22,7 +22,7 @@
 
 // The controls of one open dialog, as its procedure sees them.
 class IDialogControls {
-   public:
+public:
     virtual ~IDialogControls() = default;
 
     virtual WindowHandle DialogWindow() const = 0;
@@ -50,7 +50,7 @@ class IDialogControls {
 };
 
 class IDialogProcedure {
-   public:
+public:
     virtual ~IDialogProcedure() = default;
 
     // Returns TRUE (1) or FALSE (0) by the dialog-procedure rules. WM_COMMAND carries the control id in
@@ -59,7 +59,7 @@ class IDialogProcedure {
 };
 
 class IDialogService {
-   public:
+public:
     virtual ~IDialogService() = default;
 
     // Runs the dialog built from the given template, modal, until it closes: WM_INITDIALOG first, then

@@ -19,7 +19,7 @@ enum class ReadOnlyRule {
 };
 
 class IFileService {
-   public:
+public:
     virtual ~IFileService() = default;
 
     // The file's whole contents into bytes. Only a plain file is read, and its opening never waits (a

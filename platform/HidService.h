@@ -55,7 +55,7 @@ struct HidReadResult {
 };
 
 class IHidService {
-   public:
+public:
     virtual ~IHidService() = default;
 
     // --- Finding a device (window thread) ---

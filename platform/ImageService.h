@@ -4,7 +4,7 @@
 #include "platform/Types.h"
 
 class IImageService {
-   public:
+public:
     virtual ~IImageService() = default;
 
     // The BMP file at pszPath as a new 32-bit surface of the picture's own size, the right way up; null

@@ -6,7 +6,7 @@
 #include "platform/Types.h"
 
 class IInputService {
-   public:
+public:
     virtual ~IInputService() = default;
 
     // One key event: virtual key (VK_*), scan code, flags (KEYEVENTF_*), extra information.

@@ -27,7 +27,7 @@ inline constexpr std::uint32_t kOsVersionInfoExSize = 156;
 inline constexpr std::uint32_t kOsVersionInfoSize = 148;
 
 class IProcessService {
-   public:
+public:
     virtual ~IProcessService() = default;
 
     // Creates (or opens) the named single-instance lock. Returns null on failure. Afterwards

@@ -17,7 +17,7 @@ struct ProfileEntry {
 };
 
 class IProfileService {
-   public:
+public:
     virtual ~IProfileService() = default;
 
     // Copies the value (or pszDefault) into pszBuffer of nSize bytes, zero-terminated; returns its length.
@@ -59,7 +59,7 @@ class IProfileService {
 // is not in the Windows code pages, a file written by the Windows program holds its values in the code
 // page of the section's language (CPortableProfile says which).
 class IProfileTextCodec {
-   public:
+public:
     virtual ~IProfileTextCodec() = default;
 
     // The program's text for the stored bytes of a value: the bytes themselves when they are text of the

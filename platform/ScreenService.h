@@ -9,7 +9,7 @@
 #include "platform/Types.h"
 
 class IScreenService {
-   public:
+public:
     virtual ~IScreenService() = default;
 
     // Size of the primary screen in device pixels.

@@ -8,7 +8,7 @@
 #include "platform/ThreadService.h"
 
 class CStdThreadService : public IThreadService {
-   public:
+public:
     ThreadHandle StartThread(ThreadFunction pfn, void* pArg) override {
         auto* pThread = new (std::nothrow) std::thread;
         if (pThread == nullptr) return nullptr;

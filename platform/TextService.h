@@ -18,7 +18,7 @@ struct TextStyle {
 };
 
 class ITextService {
-   public:
+public:
     virtual ~ITextService() = default;
 
     // Null on failure.

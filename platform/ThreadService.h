@@ -4,7 +4,7 @@
 #include "platform/Types.h"
 
 class IThreadService {
-   public:
+public:
     virtual ~IThreadService() = default;
 
     using ThreadFunction = void (*)(void* pArg);

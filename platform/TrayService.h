@@ -18,7 +18,7 @@ struct TrayIconData {
 };
 
 class ITrayService {
-   public:
+public:
     virtual ~ITrayService() = default;
 
     virtual IconHandle LoadIconResource(ModuleHandle hInstance, int nId) = 0;

@@ -9,7 +9,7 @@
 // The core's window procedure. The platform hands it every message of the main window; a result with
 // bDefault set goes on to the system's default handling.
 class IWindowProcedure {
-   public:
+public:
     virtual ~IWindowProcedure() = default;
     virtual WndResult MainWndProc(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam) = 0;
 };
@@ -36,7 +36,7 @@ struct MainWindowDesc {
 };
 
 class IWindowService {
-   public:
+public:
     virtual ~IWindowService() = default;
 
     virtual bool RegisterWindowClass(const WindowClassDesc& desc) = 0;

@@ -12,7 +12,7 @@
 inline constexpr MsgId WM_REMOTE_LOST = WM_USER + 103;
 
 class IDeviceLink {
-   public:
+public:
     virtual ~IDeviceLink() = default;
 
     // Asks for HID interface arrival notices to the window; 1 registered, 0 failed.

@@ -11,8 +11,7 @@ constexpr std::int32_t kOsKindNt = 1;
 
 }  // namespace
 
-CHidRemote::CHidRemote(IHidService& hid, IThreadService& threads, IWindowService& window,
-                       LinkHost host)
+CHidRemote::CHidRemote(IHidService& hid, IThreadService& threads, IWindowService& window, LinkHost host)
     : m_hid(hid), m_threads(threads), m_window(window), m_host(host) {}
 
 CHidRemote::~CHidRemote() {

@@ -41,7 +41,7 @@ struct LinkHost {
 };
 
 class CHidRemote : public IDeviceLink {
-   public:
+public:
     CHidRemote(IHidService& hid, IThreadService& threads, IWindowService& window, LinkHost host);
     // Closes an open link and ends the arrival registration.
     ~CHidRemote() override;
@@ -58,7 +58,7 @@ class CHidRemote : public IDeviceLink {
 
     bool IsOpen() const { return m_hReader != nullptr; }
 
-   private:
+private:
     enum class Verdict { Match, Skip, Fail };
 
     // The member index asked for at search position i.

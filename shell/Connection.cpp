@@ -1,8 +1,8 @@
 #include "shell/Connection.h"
 
 #include "platform/Messages.h"
-#include "shell/TrayIcon.h"
 #include "resources/ResourceIds.h"
+#include "shell/TrayIcon.h"
 
 CConnection::CConnection(const Platform& platform, IDeviceLink& remote, ShellState& state)
     : m_platform(platform), m_remote(remote), m_state(state) {}

@@ -6,7 +6,7 @@
 #include "shell/ShellState.h"
 
 class CConnection {
-   public:
+public:
     CConnection(const Platform& platform, IDeviceLink& remote, ShellState& state);
 
     // Opens the remote, turns its keys on and shows the tray icon; 1 when connected.
@@ -20,7 +20,7 @@ class CConnection {
     // ends the loop.
     void Shutdown();
 
-   private:
+private:
     const Platform& m_platform;
     IDeviceLink& m_remote;
     ShellState& m_state;

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "platform/Messages.h"
-#include "shell/TrayIcon.h"
 #include "resources/ResourceIds.h"
+#include "shell/TrayIcon.h"
 
 namespace {
 

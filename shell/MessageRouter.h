@@ -8,12 +8,12 @@
 #include "shell/ShellState.h"
 
 class CMessageRouter : public IWindowProcedure {
-   public:
+public:
     CMessageRouter(const Platform& platform, IDeviceLink& remote, ShellState& state, CRemoteApp& app);
 
     WndResult MainWndProc(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam) override;
 
-   private:
+private:
     WndResult OnCommand(WindowHandle hWnd, WParam wParam);
     void OnPowerBroadcast(WParam wParam);
     void OnDeviceChange(WParam wParam, LParam lParam);

@@ -6,10 +6,10 @@
 
 #include "labels/LabelSettings.h"
 #include "platform/Messages.h"
+#include "resources/ResourceIds.h"
+#include "shell/TrayIcon.h"
 #include "system/LangIndex.h"
 #include "system/SystemInfo.h"
-#include "shell/TrayIcon.h"
-#include "resources/ResourceIds.h"
 
 CProgram::CProgram(const Platform& platform, IDeviceLink& remote, ShellState& state, EffectFactory pfnFactory)
     : m_platform(platform),

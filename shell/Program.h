@@ -14,7 +14,7 @@ inline constexpr const char* kInstanceMutexName = "VOK_RM_2002_01_21";
 inline constexpr const char* kTipKey = "Tip";
 
 class CProgram {
-   public:
+public:
     CProgram(const Platform& platform, IDeviceLink& remote, ShellState& state,
              EffectFactory pfnFactory = &CreateEffectObject);
     CProgram(const CProgram&) = delete;
@@ -27,7 +27,7 @@ class CProgram {
     CRemoteApp& App() { return m_app; }
     IWindowProcedure& WindowProcedure() { return m_router; }
 
-   private:
+private:
     void RegisterMainWindowClass(ModuleHandle hInstance);
     int InitMainWindow(ModuleHandle hInstance, int nCmdShow);
     void ConnectAtStart(WindowHandle hWnd);

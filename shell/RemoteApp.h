@@ -14,7 +14,7 @@
 #include "snapshots/SnapshotSlot.h"
 
 class CRemoteApp {
-   public:
+public:
     CRemoteApp(const Platform& platform, const ShellState& state,
                EffectFactory pfnFactory = &CreateEffectObject);
     virtual ~CRemoteApp();
@@ -43,7 +43,7 @@ class CRemoteApp {
     WindowHandle hWnd = nullptr;
     WindowHandle hConfigDlg = nullptr;  // set and cleared by the label dialog
 
-   private:
+private:
     void SynthesizeKeyStroke(std::uint8_t bVk);
     void SynthesizeClick(std::uint32_t dwDownFlag, std::uint32_t dwUpFlag);
     void RunEffectCommand(int k);

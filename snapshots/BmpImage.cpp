@@ -50,7 +50,7 @@ int ChannelDistance(Pixel a, Pixel b, int shift) {
 
 // Nearest palette entry; remembers the last answer since screen pictures come in runs of one colour.
 class NearestIndex {
-   public:
+public:
     NearestIndex(const Pixel* pColors, std::uint32_t nCount) : pColors_(pColors), nCount_(nCount) {}
 
     std::uint32_t operator()(Pixel px) {
@@ -72,7 +72,7 @@ class NearestIndex {
         return nBest;
     }
 
-   private:
+private:
     const Pixel* pColors_;
     std::uint32_t nCount_;
     bool bHaveLast_ = false;

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "system/SystemInfo.h"
 #include "resources/ResourceIds.h"
+#include "system/SystemInfo.h"
 
 namespace {
 

@@ -16,7 +16,8 @@ struct AppOnFakes {
     CRemoteApp app{fp.platform, state};
 
     // A screen of w x h showing picture, the cursor in its middle, and the built-in pictures.
-    AppOnFakes(std::int32_t w, std::int32_t h, const std::function<gfx::Pixel(std::int32_t, std::int32_t)>& picture) {
+    AppOnFakes(std::int32_t w, std::int32_t h,
+               const std::function<gfx::Pixel(std::int32_t, std::int32_t)>& picture) {
         fp.screen.SetScreenSize(w, h);
         fp.screen.FillScreen(picture);
         fp.screen.cursor = ScreenPoint{w / 2, h / 2};

@@ -72,7 +72,7 @@ inline std::string FirstDifference(const gfx::Surface& s, std::int32_t w, std::i
 // The effect E with its surfaces in reach of the checks; pLive is the newest one still alive.
 template <typename E>
 class ExposedEffect : public E {
-   public:
+public:
     explicit ExposedEffect(const EffectContext& ctx) : E(ctx) { pLive = this; }
     ~ExposedEffect() override {
         if (pLive == this) pLive = nullptr;
@@ -88,12 +88,12 @@ class ExposedEffect : public E {
 // An overlay host running an exposed E as type kType and junk as the pen, on a screen showing kScreen.
 template <typename E, int kType, gfx::Pixel (*kScreen)(std::int32_t, std::int32_t)>
 class EffectHostTest : public testing::Test {
-   protected:
+protected:
     using Seen = ExposedEffect<E>;
 
     // Leaves junk over the whole canvas and window, as an earlier effect may.
     class JunkEffect : public CEffect {
-       public:
+    public:
         explicit JunkEffect(const EffectContext& ctx) : CEffect(ctx, false) {}
         int OnRemoteButton(int) override { return 0; }
         int Start() override {

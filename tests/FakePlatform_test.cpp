@@ -14,7 +14,7 @@ namespace {
 // A window procedure that keeps what it saw, ends the loop on WM_CLOSE and leaves WM_PAINT to the
 // default handling.
 class RecordingProc : public IWindowProcedure {
-   public:
+public:
     explicit RecordingProc(IWindowService& window) : m_window(window) {}
     std::vector<MsgId> seen;
 
@@ -25,7 +25,7 @@ class RecordingProc : public IWindowProcedure {
         return WndResult{42, false};
     }
 
-   private:
+private:
     IWindowService& m_window;
 };
 

@@ -42,7 +42,7 @@ struct Picture {
 // A surface inside a frame of guard pixels, filled with a pattern in which no two pixels are equal, nor
 // equal to a pixel of a surface with another tag, nor (with a tag other than 0) black.
 class Guarded {
-   public:
+public:
     Guarded(std::int32_t nWidth, std::int32_t nHeight, Layout layout, gfx::Pixel tag = 1)
         : m_nPitch(nWidth + 2 * kBorder),
           m_vMemory(static_cast<std::size_t>(m_nPitch * (nHeight + 2 * kBorder)), kGuard) {
@@ -81,7 +81,7 @@ class Guarded {
         return n;
     }
 
-   private:
+private:
     std::int32_t m_nPitch;
     std::vector<gfx::Pixel> m_vMemory;
     gfx::Surface m_surface;

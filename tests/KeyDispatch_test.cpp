@@ -45,7 +45,7 @@ struct ProbeScope {
 };
 
 class ProbeEffect : public CEffect {
-   public:
+public:
     ProbeEffect(int nType, const EffectContext& ctx) : CEffect(ctx, nType != EFFECT_PEN), m_nType(nType) {
         g_probe.live.push_back(nType);
     }
@@ -70,7 +70,7 @@ class ProbeEffect : public CEffect {
         return 0;
     }
 
-   private:
+private:
     void Note(const std::string& what) { g_probe.events.push_back(std::to_string(m_nType) + " " + what); }
     const int m_nType;
 };
@@ -97,7 +97,7 @@ std::vector<MouseTuple> Mice(const FakeInput& input) {
 }
 
 class KeyDispatch : public testing::Test {
-   protected:
+protected:
     KeyDispatch() {
         fp.screen.SetScreenSize(8, 6);
         fp.window.hActive = kUserWindow;

@@ -28,7 +28,9 @@ struct LabelDialogParts {
     LabelDialogParts() {
         for (int i = 0; i < kLabelCount; ++i) std::strcpy(table.szText[i], Label(i).c_str());
     }
-    std::vector<std::string> TableLabels() const { return {std::begin(table.szText), std::end(table.szText)}; }
+    std::vector<std::string> TableLabels() const {
+        return {std::begin(table.szText), std::end(table.szText)};
+    }
 };
 
 }  // namespace labeldialog

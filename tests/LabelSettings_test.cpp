@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Values, TextFontRefused,
 // --- loading and saving --------------------------------------------------------------------------------
 
 class LabelFile : public testing::Test {
-   protected:
+protected:
     FakePlatform fp;
     CLabelTable table;
     ModuleHandle hInstance = nullptr;

@@ -41,7 +41,7 @@ std::vector<Pixel> Pixels(const gfx::Surface& s) {
 }
 
 class MagnifierFarCursor : public EffectHostTest<CMagnifier, EFFECT_MAGNIFIER, ScreenPicture> {
-   protected:
+protected:
     // Canvas and window after each step of one run with the cursor at pt: the lens started there, moved
     // there from the middle, stepped through its sizes and zooms there, and moved away again.
     std::vector<std::vector<Pixel>> Run(ScreenPoint pt) {

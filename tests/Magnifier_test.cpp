@@ -155,7 +155,7 @@ Frame WithRect(Frame before, const Frame& from, const EffectRect& rc) {
 
 // The lens with its protected parts in reach of the tests.
 class LensUnderTest : public CMagnifier {
-   public:
+public:
     explicit LensUnderTest(const EffectContext& ctx);
     ~LensUnderTest() override;
     LensUnderTest(const LensUnderTest&) = delete;

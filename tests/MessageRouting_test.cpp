@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/Messages.h"
-#include "shell/TrayIcon.h"
 #include "resources/ResourceIds.h"
+#include "shell/TrayIcon.h"
 #include "tests/ShellTestSupport.h"
 
 namespace {

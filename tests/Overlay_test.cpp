@@ -77,7 +77,7 @@ struct ProbeScope {
 };
 
 class ProbeEffect : public CEffect {
-   public:
+public:
     ProbeEffect(int nType, const EffectContext& ctx, bool bHidesCursor)
         : CEffect(ctx, bHidesCursor), m_nType(nType) {
         ++g_probe.nLive;
@@ -119,7 +119,7 @@ class ProbeEffect : public CEffect {
     using CEffect::CanvasPixels;
     using CEffect::CanvasRect;
 
-   private:
+private:
     void Note(const std::string& what) { g_probe.events.push_back(std::to_string(m_nType) + " " + what); }
     const int m_nType;
 };
@@ -131,7 +131,7 @@ CEffect* CreateProbe(int nType, const EffectContext& ctx) {
 }
 
 class OverlayHost : public testing::Test {
-   protected:
+protected:
     OverlayHost() {
         g_probe.pLog = &fp;
         fp.screen.SetScreenSize(kW, kH);
@@ -443,7 +443,7 @@ TEST_F(OverlayHost, PaintShowsTheRunningEffectsCanvas) {
 
 // An effect attached to surfaces of its own: canvas picture 2, backdrop picture 3, window picture 1.
 class EffectCanvas : public testing::Test {
-   protected:
+protected:
     EffectCanvas() {
         fp.screen.SetScreenSize(kW, kH);
         hDC = fp.screen.CreateMemoryContext(kFakeMainWindow);
@@ -476,7 +476,7 @@ void PrintTo(const RectCase& c, std::ostream* os) {
 }
 
 class EffectCanvasRect : public EffectCanvas, public testing::WithParamInterface<RectCase> {
-   protected:
+protected:
     // Picture a inside the rectangle, b elsewhere.
     static PixelFn InsideOrNot(const EffectRect& rc, const PixelFn& a, const PixelFn& b) {
         return [rc, a, b](std::int32_t x, std::int32_t y) {

@@ -87,7 +87,7 @@ ExposedPen*& g_pPen = ExposedPen::pLive;
 
 // Another effect that leaves its own picture on the canvas and the window.
 class JunkEffect : public CEffect {
-   public:
+public:
     explicit JunkEffect(const EffectContext& ctx) : CEffect(ctx, true) {}
     int OnRemoteButton(int) override { return 0; }
     int Start() override {
@@ -107,7 +107,7 @@ CEffect* CreateTestEffect(int nType, const EffectContext& ctx) {
 }
 
 class PenTool : public testing::Test {
-   protected:
+protected:
     ~PenTool() override { g_pPen = nullptr; }
 
     void BeginPen(std::int32_t w = 200, std::int32_t h = 160) {

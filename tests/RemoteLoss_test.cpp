@@ -10,8 +10,8 @@
 
 #include "platform/Messages.h"
 #include "remote/HidRemote.h"
-#include "shell/Program.h"
 #include "resources/ResourceIds.h"
+#include "shell/Program.h"
 #include "tests/fakes/FakeHid.h"
 #include "tests/fakes/FakePlatform.h"
 

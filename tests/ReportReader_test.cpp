@@ -81,7 +81,8 @@ TEST(ReportReader, AFloodArrivesCompleteAndInOrder) {
     l.link.Close();
     const std::vector<WParam> keys = l.PostedKeys();
     ASSERT_EQ(keys.size(), static_cast<std::size_t>(kReports));
-    for (int i = 0; i < kReports; ++i) ASSERT_EQ(keys[static_cast<std::size_t>(i)], static_cast<WParam>(i & 0xFF)) << i;
+    for (int i = 0; i < kReports; ++i)
+        ASSERT_EQ(keys[static_cast<std::size_t>(i)], static_cast<WParam>(i & 0xFF)) << i;
 }
 
 TEST(ReportReader, AFailedReadPostsNoKeyTellsTheWindowOnceAndSleepsUntilTheLinkCloses) {

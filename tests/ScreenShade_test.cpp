@@ -55,7 +55,7 @@ PixelFn RulePicture(int nDirection, ScreenPoint cursor, Pixel colour) {
 const char* const kDirectionNames[] = {"left", "above", "right", "below"};
 
 class ScreenShade : public EffectHostTest<CScreenShade, EFFECT_SCREEN_SHADE, ScreenPicture> {
-   protected:
+protected:
     // Starts below the cursor at start, then turns to nDirection with the up key.
     void OpenFacing(int nDirection, ScreenPoint start) {
         ASSERT_NO_FATAL_FAILURE(Open(40, 30, start.x, start.y));

@@ -10,7 +10,7 @@
 
 // Records the arguments the host routes to the running effect.
 class CRecordingEffect : public CEffect {
-   public:
+public:
     explicit CRecordingEffect(const EffectContext& ctx) : CEffect(ctx, true) {}
     int OnMouseMove(int x, int y) override {
         moves.push_back({x, y});

@@ -33,7 +33,8 @@ std::string SlotPath(int n) { return "C:\\Data\\DocBmp" + std::to_string(n) + ".
 // A slot file as the program writes it.
 std::string BmpFile(const FakePicture& picture) {
     std::vector<gfx::Pixel> pixels = picture.pixels;
-    const gfx::Surface view = gfx::Surface::TopDown(pixels.data(), picture.nWidth, picture.nHeight, picture.nWidth * 4);
+    const gfx::Surface view =
+        gfx::Surface::TopDown(pixels.data(), picture.nWidth, picture.nHeight, picture.nWidth * 4);
     std::uint32_t dwSize = 0;
     const std::vector<std::uint8_t> image = CreateBmpImage(view, kBiRgb, 0, nullptr, &dwSize);
     return std::string(image.begin(), image.end());
@@ -63,13 +64,15 @@ struct App : AppOnFakes {
     }
     // "" when the window shows the preview of a picture (as stretched by want) with the prompt of
     // promptId; the path band is checked by its own expectations.
-    std::string PreviewDifference(const std::function<gfx::Pixel(std::int32_t, std::int32_t)>& want, int promptId) {
+    std::string PreviewDifference(const std::function<gfx::Pixel(std::int32_t, std::int32_t)>& want,
+                                  int promptId) {
         const EffectRect band = PathBand();
         for (std::int32_t y = 0; y < kH; ++y)
             for (std::int32_t x = 0; x < kW; ++x) {
                 if (Inside(band, x, y)) continue;
-                const gfx::Pixel expected =
-                    Inside(PromptRect(), x, y) ? kFakePromptBase + static_cast<gfx::Pixel>(promptId) : want(x, y);
+                const gfx::Pixel expected = Inside(PromptRect(), x, y)
+                                                ? kFakePromptBase + static_cast<gfx::Pixel>(promptId)
+                                                : want(x, y);
                 if (Window(x, y) != expected)
                     return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + FakeHex(Window(x, y));
             }
@@ -160,8 +163,9 @@ TEST(SnapshotEffects, UpKeyWalksTheSlotsAndNineWrapsToZero) {
         a.Keys({kUp});
         ASSERT_EQ(a.LastPathShown(), SlotPath(n));
         if (n == 3) {
-            EXPECT_EQ(a.PreviewDifference([&](std::int32_t x, std::int32_t y) { return three.At(x * 8 / kW, y * 6 / kH); },
-                                          IDB_COVER_PROMPT_EN),
+            EXPECT_EQ(a.PreviewDifference(
+                          [&](std::int32_t x, std::int32_t y) { return three.At(x * 8 / kW, y * 6 / kH); },
+                          IDB_COVER_PROMPT_EN),
                       "");
         } else {
             EXPECT_EQ(a.PreviewDifference(&Placeholder, IDB_COVER_PROMPT_EN), "") << "slot " << n;

@@ -75,7 +75,7 @@ StampUnderTest*& g_pStamp = StampUnderTest::pLive;
 
 // The next effect after a switch: it starts by putting the backdrop over the whole canvas.
 class RestoringEffect : public CEffect {
-   public:
+public:
     explicit RestoringEffect(const EffectContext& ctx) : CEffect(ctx, true) {}
     int OnRemoteButton(int) override { return 0; }
     int Start() override {
@@ -96,7 +96,7 @@ constexpr std::int32_t kH = 90;
 constexpr std::int32_t kFontHeight = 12;
 
 class TextStamp : public testing::Test {
-   protected:
+protected:
     TextStamp() {
         Screen(kW, kH);
         table.hFont = MakeFont(-kFontHeight);

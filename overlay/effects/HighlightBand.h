@@ -7,14 +7,14 @@
 #include "overlay/Effect.h"
 
 class CHighlightBand : public CEffect {
-   public:
+public:
     explicit CHighlightBand(const EffectContext& ctx);
 
     int OnMouseMove(int x, int y) override;
     int OnRemoteButton(int n) override;
     int Start() override;
 
-   private:
+private:
     // The band centred on the cursor, neither moved nor cut at the screen edges.
     EffectRect ComputeBandRect() const;
     // Rebuilds rc of the canvas from the backdrop, dimmed.

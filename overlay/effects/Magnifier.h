@@ -7,7 +7,7 @@
 #include "overlay/Effect.h"
 
 class CMagnifier : public CEffect {
-   public:
+public:
     explicit CMagnifier(const EffectContext& ctx);
 
     // Moves the lens to the cursor; the arguments are not used.
@@ -16,7 +16,7 @@ class CMagnifier : public CEffect {
     int OnRemoteButton(int n) override;
     int Start() override;
 
-   protected:
+protected:
     // The lens square, centred on ptCursor; a negative cursor coordinate counts as 0.
     EffectRect ComputeLensRect() const;
     // The part of the backdrop the lens enlarges: the lens side divided by the zoom, centred in the lens
@@ -25,7 +25,7 @@ class CMagnifier : public CEffect {
     // Draws the lens into the canvas and presents its square.
     void DrawLens();
 
-   private:
+private:
     void ReadCursor();
 
     int nSizeLevel = 0;

@@ -11,7 +11,7 @@
 #include "overlay/Effect.h"
 
 class CPenTool : public CEffect {
-   public:
+public:
     explicit CPenTool(const EffectContext& ctx);
     ~CPenTool() override = default;
     CPenTool(const CPenTool&) = delete;
@@ -29,7 +29,7 @@ class CPenTool : public CEffect {
     // Draws (bShow) or erases the sample line of the current pen.
     void ShowPenSample(bool bShow);
 
-   private:
+private:
     gfx::Pixel PenPixel() const;
     gfx::Point CursorPoint() const;
 

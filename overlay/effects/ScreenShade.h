@@ -6,14 +6,14 @@
 #include "overlay/Effect.h"
 
 class CScreenShade : public CEffect {
-   public:
+public:
     explicit CScreenShade(const EffectContext& ctx);
 
     int OnMouseMove(int x, int y) override;
     int OnRemoteButton(int n) override;
     int Start() override;
 
-   private:
+private:
     // The covered part for the cursor and nDirection; empty when nothing lies on that side.
     EffectRect ComputeShadeRect() const;
     // Paints rect of the canvas in the current colour.

@@ -1,9 +1,9 @@
 #include "overlay/effects/SnapshotEffect.h"
 
 #include "gfx/Raster.h"
-#include "system/LangIndex.h"
 #include "resources/ResourceIds.h"
 #include "snapshots/SlotFiles.h"
+#include "system/LangIndex.h"
 
 namespace {
 

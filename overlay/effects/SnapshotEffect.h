@@ -13,7 +13,7 @@
 struct LangChoices;
 
 class CSnapshotEffect : public CEffect {
-   public:
+public:
     CSnapshotEffect(const CSnapshotEffect&) = delete;
     CSnapshotEffect& operator=(const CSnapshotEffect&) = delete;
 
@@ -28,7 +28,7 @@ class CSnapshotEffect : public CEffect {
     // not touched.
     void DrawPreview(const char* pszPath);
 
-   protected:
+protected:
     explicit CSnapshotEffect(const EffectContext& ctx);
 
     // What the down key does with the slot shown; hPicture is not null.
@@ -46,7 +46,7 @@ class CSnapshotEffect : public CEffect {
     SurfaceHandle hPrompt = nullptr;   // owned
     std::int32_t bDone = 0;            // the down key has acted
 
-   private:
+private:
     // The slot file's picture, else the placeholder; null when neither loads.
     SurfaceHandle LoadSlotPicture(const char* pszPath) const;
     SnapshotSlot& Slot() const;

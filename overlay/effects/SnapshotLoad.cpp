@@ -18,10 +18,12 @@ void CSnapshotLoad::ActOnSlot() {
     // was frozen before, and a larger one is cut to its top-left part.
     gfx::BlitRect(backdrop, 0, 0, picture, 0, 0, backdrop.nWidth, backdrop.nHeight);
     if (picture.nWidth < backdrop.nWidth)
-        gfx::FillRect(backdrop, EffectRect{picture.nWidth, 0, backdrop.nWidth - picture.nWidth, backdrop.nHeight},
+        gfx::FillRect(backdrop,
+                      EffectRect{picture.nWidth, 0, backdrop.nWidth - picture.nWidth, backdrop.nHeight},
                       kBeyondPicture);
     if (picture.nHeight < backdrop.nHeight)
-        gfx::FillRect(backdrop, EffectRect{0, picture.nHeight, backdrop.nWidth, backdrop.nHeight - picture.nHeight},
+        gfx::FillRect(backdrop,
+                      EffectRect{0, picture.nHeight, backdrop.nWidth, backdrop.nHeight - picture.nHeight},
                       kBeyondPicture);
     ShowBackdrop();
 }

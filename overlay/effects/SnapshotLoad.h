@@ -6,10 +6,10 @@
 #include "overlay/effects/SnapshotEffect.h"
 
 class CSnapshotLoad : public CSnapshotEffect {
-   public:
+public:
     explicit CSnapshotLoad(const EffectContext& ctx) : CSnapshotEffect(ctx) {}
 
-   protected:
+protected:
     void ActOnSlot() override;
     int PromptId(const LangChoices& choices) const override;
 };

@@ -1,7 +1,7 @@
 #include "overlay/effects/SnapshotSave.h"
 
-#include "system/LangIndex.h"
 #include "snapshots/SlotFiles.h"
+#include "system/LangIndex.h"
 
 void CSnapshotSave::ActOnSlot() {
     char szPath[kPathChars];

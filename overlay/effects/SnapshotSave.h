@@ -5,10 +5,10 @@
 #include "overlay/effects/SnapshotEffect.h"
 
 class CSnapshotSave : public CSnapshotEffect {
-   public:
+public:
     explicit CSnapshotSave(const EffectContext& ctx) : CSnapshotEffect(ctx) {}
 
-   protected:
+protected:
     void ActOnSlot() override;
     int PromptId(const LangChoices& choices) const override;
 };

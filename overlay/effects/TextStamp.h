@@ -9,7 +9,7 @@
 #include "platform/Types.h"
 
 class CTextStamp : public CEffect {
-   public:
+public:
     explicit CTextStamp(const EffectContext& ctx);
 
     int OnMouseMove(int x, int y) override;
@@ -22,7 +22,7 @@ class CTextStamp : public CEffect {
     // Draws the current label at the cursor into the canvas, shows it and records its area in rcText.
     void DrawLabel();
 
-   private:
+private:
     EffectRect TextRect() const;
 
     std::int32_t nColor = 0;

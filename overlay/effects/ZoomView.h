@@ -6,14 +6,14 @@
 #include "overlay/Effect.h"
 
 class CZoomView : public CEffect {
-   public:
+public:
     explicit CZoomView(const EffectContext& ctx);
 
     int OnMouseMove(int x, int y) override;
     int OnRemoteButton(int n) override;
     int Start() override;
 
-   private:
+private:
     // The part of the backdrop whose bottom-right corner is the cursor, kept on the screen.
     EffectRect ComputeSourceRect() const;
     // Stretches the source part over the whole canvas and shows it.

@@ -4,7 +4,7 @@
 // on. How a window is named and given the keyboard is the display server's business.
 
 class IFocusKeeper {
-   public:
+public:
     virtual ~IFocusKeeper() = default;
 
     // Notes the window that has the keyboard now; the main window is about to show.

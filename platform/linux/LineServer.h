@@ -35,7 +35,7 @@ struct LineServerLimits {
 class CLineServer : public QObject {
     Q_OBJECT
 
-   public:
+public:
     // The line without its newline; true takes it (the client hears the answer), false refuses it.
     using LineHandler = std::function<bool(std::string_view line)>;
 
@@ -54,7 +54,7 @@ class CLineServer : public QObject {
     bool IsListening() const { return m_nListenFd >= 0; }
     std::size_t ClientCount() const { return m_clients.size(); }
 
-   private:
+private:
     struct Client;
 
     void AcceptPending();

@@ -35,7 +35,7 @@ bool UserRuntimeDirectory(const EnvironmentReader& env, std::string& dir, int& n
 FileReadResult ReadRegularFile(const char* pszPath, std::string& bytes, std::size_t nMaxBytes);
 
 class CLinuxFileService : public IFileService {
-   public:
+public:
     explicit CLinuxFileService(EnvironmentReader env = ProcessEnvironment, FileWriter writer = WriteAllBytes);
 
     FileReadResult ReadWholeFile(const char* pszPath, std::string& bytes, std::size_t nMaxBytes) override;
@@ -50,7 +50,7 @@ class CLinuxFileService : public IFileService {
     // missing directories on the way are made 0700.
     bool UserDataDirectory(std::string& dir) override;
 
-   private:
+private:
     bool WriteTemporaryFile(int fd, std::string_view bytes, unsigned int uMode);
 
     EnvironmentReader m_env;

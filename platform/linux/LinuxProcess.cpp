@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QString>
-
 #include <algorithm>
 #include <array>
 #include <cctype>

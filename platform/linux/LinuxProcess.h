@@ -10,7 +10,6 @@
 //     core compares with: US English, Simplified or Traditional Chinese, or one id for any other.
 
 #include <QMessageBox>
-
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -39,7 +38,7 @@ enum class InstanceLockResult {
 };
 
 class CLinuxProcessService : public IProcessService {
-   public:
+public:
     explicit CLinuxProcessService(EnvironmentReader env = ProcessEnvironment);
     // Closes the locks still open (the kernel would at exit anyway).
     ~CLinuxProcessService() override;
@@ -75,7 +74,7 @@ class CLinuxProcessService : public IProcessService {
     // To standard error, as one line: a line end is added unless the text ends in one.
     void WriteDebugLine(const char* pszText) override;
 
-   private:
+private:
     void SetLastError(std::uint32_t dwError) { m_dwLastError.store(dwError); }
     // Records a handle as given out and sets the error the caller reads next.
     MutexHandle HandOut(MutexHandle hLock, std::uint32_t dwError);

@@ -16,7 +16,7 @@
 bool IsValidUtf8(std::string_view bytes);
 
 class CLinuxProfileCodec : public IProfileTextCodec {
-   public:
+public:
     std::string StoredToText(std::string_view stored, std::uint32_t nCodePage) override;
     std::size_t CutLength(std::string_view text, std::size_t nMaxBytes) override;
 };

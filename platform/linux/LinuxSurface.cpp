@@ -1,9 +1,9 @@
 #include "platform/linux/LinuxSurface.h"
 
-#include "platform/linux/MainWidget.h"
-
 #include <cstdlib>
 #include <new>
+
+#include "platform/linux/MainWidget.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ LinuxSurface::~LinuxSurface() {
 }
 
 void WrapSurfaceImage(LinuxSurface& surface) {
-    surface.image = QImage(surface.pBits, surface.nWidth, surface.nHeight, static_cast<qsizetype>(surface.nStride),
-                           QImage::Format_RGB32);
+    surface.image = QImage(surface.pBits, surface.nWidth, surface.nHeight,
+                           static_cast<qsizetype>(surface.nStride), QImage::Format_RGB32);
 }
 
 LinuxSurface* NewHeapSurface(std::int32_t nWidth, std::int32_t nHeight) {

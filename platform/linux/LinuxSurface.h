@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QRect>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>

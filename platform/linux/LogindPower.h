@@ -19,16 +19,16 @@ bool PostSleepNotice(IWindowService& window, const WindowHandle& hMainWnd, bool 
 class CLogindPower : public QObject {
     Q_OBJECT
 
-   public:
+public:
     CLogindPower(IWindowService& window, const WindowHandle& hMainWnd, QObject* pParent = nullptr);
 
     // Subscribes to the signal on the system bus; false when there is no bus to listen on.
     bool Start();
 
-   private slots:
+private slots:
     void OnPrepareForSleep(bool bStart);
 
-   private:
+private:
     IWindowService& m_window;
     const WindowHandle& m_hMainWnd;  // the main window as it is now: none before it exists
 };

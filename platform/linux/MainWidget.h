@@ -9,13 +9,13 @@
 #include <QWidget>
 
 #include "platform/Types.h"
-#include "platform/linux/LinuxSurface.h"
 #include "platform/WindowService.h"
+#include "platform/linux/LinuxSurface.h"
 
 class CMainWidget : public QWidget {
     Q_OBJECT
 
-   public:
+public:
     explicit CMainWidget(IWindowProcedure& procedure);
     ~CMainWidget() override;
     CMainWidget(const CMainWidget&) = delete;
@@ -45,7 +45,7 @@ class CMainWidget : public QWidget {
     // The blank cursor over the window while the screen service's show counter is below zero.
     void SetCursorBlank(bool bBlank);
 
-   protected:
+protected:
     QPaintEngine* paintEngine() const override;
     void paintEvent(QPaintEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
@@ -57,7 +57,7 @@ class CMainWidget : public QWidget {
     void closeEvent(QCloseEvent* pEvent) override;
     bool event(QEvent* pEvent) override;
 
-   private:
+private:
     // What the system does with a message the procedure leaves to it.
     LResult DefaultHandling(MsgId uMsg);
     // Chooses the way of painting before the window exists, from the first surface it shows.
@@ -72,7 +72,7 @@ class CMainWidget : public QWidget {
 
 // A window message queued for the window thread (QCoreApplication::postEvent is thread-safe).
 class CWindowMessageEvent : public QEvent {
-   public:
+public:
     static QEvent::Type EventType();
     CWindowMessageEvent(MsgId uMsg, WParam wParam, LParam lParam)
         : QEvent(EventType()), uMsg(uMsg), wParam(wParam), lParam(lParam) {}

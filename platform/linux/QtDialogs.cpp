@@ -22,7 +22,6 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
-
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -43,7 +42,7 @@ namespace {
 // A local event loop that ends once its window is hidden by the program or destroyed. A window the user
 // minimises is hidden by the window system only, and stays open.
 class CWindowLoop : public QObject {
-   public:
+public:
     explicit CWindowLoop(QWidget& window) {
         window.installEventFilter(this);
         QObject::connect(&window, &QObject::destroyed, &m_loop, &QEventLoop::quit);
@@ -51,13 +50,13 @@ class CWindowLoop : public QObject {
 
     void Exec() { m_loop.exec(); }
 
-   protected:
+protected:
     bool eventFilter(QObject* /*pWatched*/, QEvent* pEvent) override {
         if (pEvent->type() == QEvent::Hide && !pEvent->spontaneous()) m_loop.quit();
         return false;
     }
 
-   private:
+private:
     QEventLoop m_loop;
 };
 
@@ -91,7 +90,7 @@ std::set<QWidget*>& OpenDialogs() {
 // Dialog units: a quarter of the font's average character width across, an eighth of its height down.
 // The average width is taken over the Latin letters, rounded, as the dialogs were laid out with.
 class CDialogUnits {
-   public:
+public:
     explicit CDialogUnits(const QFont& font) {
         const QFontMetrics metrics(font);
         const int nLetters =
@@ -104,7 +103,7 @@ class CDialogUnits {
     int Y(int nUnits) const { return ScaleRounded(nUnits, m_cyChar, 8); }
     QRect Rect(int x, int y, int cx, int cy) const { return QRect(X(x), Y(y), X(cx), Y(cy)); }
 
-   private:
+private:
     static int ScaleRounded(int nValue, int nNumerator, int nDenominator) {
         const long long n = static_cast<long long>(nValue) * nNumerator;
         return static_cast<int>((n >= 0 ? n + nDenominator / 2 : n - nDenominator / 2) / nDenominator);
@@ -117,7 +116,7 @@ class CDialogUnits {
 // The dialog window. Escape and the close box do not close it: they ask the procedure, which ends the
 // dialog when it wants to.
 class CTemplateDialog : public QDialog {
-   public:
+public:
     CTemplateDialog(QWidget* pOwner, std::function<void()> onCancel)
         : QDialog(pOwner,
                   Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -125,7 +124,7 @@ class CTemplateDialog : public QDialog {
 
     void reject() override { m_onCancel(); }
 
-   protected:
+protected:
     void showEvent(QShowEvent* pEvent) override {
         QDialog::showEvent(pEvent);
         // The program has no window of its own on the desktop: its dialog comes to the front.
@@ -133,7 +132,7 @@ class CTemplateDialog : public QDialog {
         activateWindow();
     }
 
-   private:
+private:
     std::function<void()> m_onCancel;
 };
 
@@ -149,7 +148,7 @@ struct DialogWidgets {
 // that drop it as a menu over the box (Fusion among them) show every item at once, whatever the row limit,
 // in a window as wide as the widest item.
 class CDropDownListStyle : public QProxyStyle {
-   public:
+public:
     explicit CDropDownListStyle(QObject* pParent)
         : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {
         setParent(pParent);
@@ -254,7 +253,7 @@ void CentreDialog(QDialog& dialog, const QWidget* pOwner) {
 
 // The controls of one open dialog, as the procedure works them.
 class CQtDialogControls : public IDialogControls {
-   public:
+public:
     CQtDialogControls(QDialog& dialog, const DialogWidgets& widgets) : m_dialog(dialog), m_widgets(widgets) {}
 
     bool Ended() const { return m_bEnded; }
@@ -352,9 +351,9 @@ class CQtDialogControls : public IDialogControls {
         return LogFontFromQFont(font, DefaultLogFont());
     }
 
-   private:
+private:
     class ComboChange {
-       public:
+    public:
         explicit ComboChange(CQtDialogControls& controls) : m_controls(controls) {
             ++m_controls.m_nComboChanges;
         }
@@ -362,7 +361,7 @@ class CQtDialogControls : public IDialogControls {
         ComboChange(const ComboChange&) = delete;
         ComboChange& operator=(const ComboChange&) = delete;
 
-       private:
+    private:
         CQtDialogControls& m_controls;
     };
 
@@ -379,13 +378,13 @@ class CQtDialogControls : public IDialogControls {
 
 // Keeps a dialog's handle known while the dialog is open.
 class OpenDialogEntry {
-   public:
+public:
     explicit OpenDialogEntry(QWidget* pDialog) : m_pDialog(pDialog) { OpenDialogs().insert(pDialog); }
     ~OpenDialogEntry() { OpenDialogs().erase(m_pDialog); }
     OpenDialogEntry(const OpenDialogEntry&) = delete;
     OpenDialogEntry& operator=(const OpenDialogEntry&) = delete;
 
-   private:
+private:
     QWidget* m_pDialog;
 };
 

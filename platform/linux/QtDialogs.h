@@ -13,7 +13,6 @@
 
 #include <QDialog>
 #include <QWidget>
-
 #include <cstdint>
 
 #include "platform/DialogService.h"
@@ -24,7 +23,7 @@
 void RunWithoutBlocking(QDialog& dialog);
 
 class CQtDialogService : public IDialogService {
-   public:
+public:
     // A dialog opens centred on the screen of its owner (the primary screen without one), a child of the
     // owner's window when the owner is the program's main window, and blocks no other window. Its font
     // chooser blocks the dialog alone. Returns what the procedure gave EndDialog; -1 when the template

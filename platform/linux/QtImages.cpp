@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "gfx/BmpCheck.h"
 #include "gfx/Surface.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxSurface.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceInventory.h"
-#include "gfx/BmpCheck.h"
 
 void InitVokrmResources() {
     static const bool bRegistered = [] {

@@ -13,7 +13,7 @@
 void InitVokrmResources();
 
 class CQtImageService : public IImageService {
-   public:
+public:
     CQtImageService();
 
     SurfaceHandle LoadImageFile(ModuleHandle hInstance, const char* pszPath) override;

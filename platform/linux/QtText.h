@@ -14,7 +14,7 @@
 #include "platform/TextService.h"
 
 class CQtTextService : public ITextService {
-   public:
+public:
     FontHandle CreateFontFromLogFont(const LogFont& lf) override;
     bool ReadLogFont(FontHandle hFont, LogFont& lf) override;
     bool DeleteFontHandle(FontHandle hFont) override;
@@ -22,7 +22,7 @@ class CQtTextService : public ITextService {
     void DrawTextInto(DrawContextHandle hDC, SurfaceHandle hSurface, const char* pszText,
                       const EffectRect& rcClip, const TextStyle& style) override;
 
-   private:
+private:
     const QFont& FontOf(FontHandle hFont);
 
     std::optional<QFont> m_defaultFont;  // made on first use, when Qt's font database is up

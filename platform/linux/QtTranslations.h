@@ -6,7 +6,6 @@
 #include <QLibraryInfo>
 #include <QString>
 #include <QTranslator>
-
 #include <cstdint>
 
 // The name of Qt's translation for a language id (2052 Simplified, 1028 Traditional Chinese); empty for

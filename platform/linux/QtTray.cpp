@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QString>
 #include <QVariant>
-
 #include <cstddef>
 #include <utility>
 

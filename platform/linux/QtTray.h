@@ -13,7 +13,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,7 +23,7 @@
 #include "platform/WindowService.h"
 
 class CQtTrayService : public ITrayService {
-   public:
+public:
     explicit CQtTrayService(IWindowService& window);
     ~CQtTrayService() override;
     CQtTrayService(const CQtTrayService&) = delete;
@@ -46,7 +45,7 @@ class CQtTrayService : public ITrayService {
     // The tray icon of (hWnd, uID) while it is added; null otherwise.
     QSystemTrayIcon* TrayIconOf(WindowHandle hWnd, std::uint32_t uID) const;
 
-   private:
+private:
     using IconKey = std::pair<WindowHandle, std::uint32_t>;
 
     struct AddedIcon {

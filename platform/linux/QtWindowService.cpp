@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QWidget>
-
 #include <cstring>
 
 #include "platform/Messages.h"
@@ -16,7 +15,7 @@ namespace {
 
 // A queued message with the window it is for; the window is looked up when the message arrives.
 class CQueuedMessage : public CWindowMessageEvent {
-   public:
+public:
     CQueuedMessage(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam)
         : CWindowMessageEvent(uMsg, wParam, lParam), hWnd(hWnd) {}
     const WindowHandle hWnd;
@@ -127,7 +126,8 @@ LResult CQtWindowService::SendWindowMessage(WindowHandle hWnd, MsgId uMsg, WPara
 void CQtWindowService::PostQuit(int nExitCode) {
     // Queued like a quit message: a loop that has not started yet still ends on it.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [nExitCode] { QCoreApplication::exit(nExitCode); },
+        Qt::QueuedConnection);
 }
 
 int CQtWindowService::LoadStringResource(ModuleHandle, int nId, char* pszBuffer, int nBufferSize) {

@@ -14,7 +14,7 @@ class IFocusKeeper;
 class CQtWindowService : public QObject, public IWindowService {
     Q_OBJECT
 
-   public:
+public:
     explicit CQtWindowService(IFocusKeeper& focus);
     ~CQtWindowService() override;
     CQtWindowService(const CQtWindowService&) = delete;
@@ -39,11 +39,11 @@ class CQtWindowService : public QObject, public IWindowService {
     // The main window, once created; null before.
     CMainWidget* MainWidget() const { return m_pMain; }
 
-   protected:
+protected:
     // Queued messages arrive here on the window thread and go to their window if it still exists.
     bool event(QEvent* pEvent) override;
 
-   private:
+private:
     IFocusKeeper& m_focus;
     IWindowProcedure* m_pProc = nullptr;
     CMainWidget* m_pMain = nullptr;

@@ -57,7 +57,7 @@ enum class ReadResult { kItem, kEnd, kCut };
 
 // Walks the items of a descriptor without ever reading past its end.
 class ItemReader {
-   public:
+public:
     ItemReader(const std::uint8_t* pData, std::size_t nSize) : pData_(pData), nSize_(nSize) {}
 
     // The next short item, any long items before it skipped; kCut when an item runs past the end.
@@ -80,7 +80,7 @@ class ItemReader {
         return ReadResult::kItem;
     }
 
-   private:
+private:
     std::size_t Remaining() const { return nSize_ - pos_; }
 
     // A long item: the prefix, bDataSize, bLongItemTag, then bDataSize bytes of data.
@@ -128,7 +128,7 @@ struct CollectionReports {
 std::uint64_t ByteLength(std::uint64_t bits) { return (bits + 7) / 8; }
 
 class DescriptorParser {
-   public:
+public:
     bool Parse(const std::uint8_t* pData, std::size_t nSize) {
         ItemReader reader(pData, nSize);
         for (;;) {
@@ -150,7 +150,7 @@ class DescriptorParser {
         return info;
     }
 
-   private:
+private:
     bool OnItem(const Item& item) {
         switch (item.type) {
             case ItemType::Main: {

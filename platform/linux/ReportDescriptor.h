@@ -22,7 +22,7 @@ struct HidCollectionInfo {
 };
 
 struct ReportDescriptorInfo {
-    bool bUsesReportIds = false;  // every report starts with its id byte
+    bool bUsesReportIds = false;                 // every report starts with its id byte
     std::vector<HidCollectionInfo> collections;  // in descriptor order
 };
 

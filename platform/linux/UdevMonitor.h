@@ -11,7 +11,7 @@ struct udev;
 struct udev_monitor;
 
 class CUdevMonitor {
-   public:
+public:
     // Called on the monitor thread, once per event: action ("add", "remove", ...) and device node (null
     // when the event names none).
     using Handler = std::function<void(const char* pszAction, const char* pszDevNode)>;
@@ -27,7 +27,7 @@ class CUdevMonitor {
     void Stop();
     bool IsRunning() const { return m_thread.joinable(); }
 
-   private:
+private:
     bool OpenMonitor();
     void CloseMonitor();
     void Run();

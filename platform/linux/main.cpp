@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -112,10 +111,11 @@ MakeDisplayBackend ChooseDisplayBackend() {
         return nullptr;
     }
     if (CanOpenX11Display(nullptr)) return MakeX11Backend;
-    std::fprintf(stderr,
-                 "vokrm: cannot open the display DISPLAY=%s (no X server there, or it refuses this user): start "
-                 "it inside the desktop session, or set DISPLAY and XAUTHORITY to those of a running one\n",
-                 std::getenv("DISPLAY"));
+    std::fprintf(
+        stderr,
+        "vokrm: cannot open the display DISPLAY=%s (no X server there, or it refuses this user): start "
+        "it inside the desktop session, or set DISPLAY and XAUTHORITY to those of a running one\n",
+        std::getenv("DISPLAY"));
     return nullptr;
 }
 

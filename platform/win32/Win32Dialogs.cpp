@@ -19,7 +19,7 @@ constexpr int kTextBufferChars = 260;  // GetText gives at most 259 characters a
 
 // The controls of one open dialog, as its procedure works them.
 class CWin32DialogControls : public IDialogControls {
-   public:
+public:
     explicit CWin32DialogControls(HINSTANCE hInstance) : m_hInstance(hInstance) {}
 
     void Attach(HWND hDlg) { m_hDlg = hDlg; }
@@ -91,7 +91,7 @@ class CWin32DialogControls : public IDialogControls {
         return FromLogFontA(lf);
     }
 
-   private:
+private:
     static LPARAM TextParam(const char* pszText) { return reinterpret_cast<LPARAM>(pszText); }
 
     LRESULT Combo(UINT uMsg, WPARAM wParam, LPARAM lParam) const {

@@ -25,7 +25,7 @@
 #include "platform/DialogService.h"
 
 class CWin32DialogService : public IDialogService {
-   public:
+public:
     // Returns what the procedure gave EndDialog; -1 when the template does not exist or the owner is not
     // a window. Window messages of the thread keep being dispatched while the dialog is open.
     std::intptr_t RunModalDialog(ModuleHandle hInstance, int nTemplateId, WindowHandle hOwner,

@@ -18,7 +18,7 @@ bool WriteAllBytesToFile(void* hFile, std::string_view bytes);
 std::string DirectoryOfPath(const std::string& path);
 
 class CWin32FileService : public IFileService {
-   public:
+public:
     explicit CWin32FileService(Win32FileWriter writer = WriteAllBytesToFile);
 
     // A file on a disk only (GetFileType), of at most nMaxBytes (GetFileSizeEx).
@@ -34,7 +34,7 @@ class CWin32FileService : public IFileService {
     // %APPDATA%\VokRM, as SHGetFolderPathA names the user's application data folder.
     bool UserDataDirectory(std::string& dir) override;
 
-   private:
+private:
     // Writes bytes to the open temporary file (a HANDLE) and closes it; false when any step fails.
     bool WriteTemporaryFile(void* hFile, std::string_view bytes);
 

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 class CGdiSurfaceContext {
-   public:
+public:
     // hShared may be null. On failure (no context, or the bitmap is selected into another one) Get()
     // is null and nothing needs undoing.
     CGdiSurfaceContext(HDC hShared, HBITMAP hBitmap);
@@ -17,7 +17,7 @@ class CGdiSurfaceContext {
 
     HDC Get() const { return m_hPrevious != nullptr ? m_hDC : nullptr; }
 
-   private:
+private:
     HDC m_hDC = nullptr;
     bool m_bOwnDC = false;
     HGDIOBJ m_hPrevious = nullptr;

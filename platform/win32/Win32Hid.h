@@ -17,7 +17,7 @@
 #include "platform/HidService.h"
 
 class CWin32HidService : public IHidService {
-   public:
+public:
     CWin32HidService() = default;
     CWin32HidService(const CWin32HidService&) = delete;
     CWin32HidService& operator=(const CWin32HidService&) = delete;

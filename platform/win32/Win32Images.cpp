@@ -13,7 +13,7 @@ HINSTANCE FromModuleHandle(ModuleHandle h) { return reinterpret_cast<HINSTANCE>(
 
 // The picture as the loader made it, deleted when done with.
 class CLoadedBitmap {
-   public:
+public:
     explicit CLoadedBitmap(HANDLE h) : m_hBitmap(static_cast<HBITMAP>(h)) {}
     ~CLoadedBitmap() {
         if (m_hBitmap != nullptr) DeleteObject(m_hBitmap);
@@ -23,7 +23,7 @@ class CLoadedBitmap {
 
     HBITMAP Get() const { return m_hBitmap; }
 
-   private:
+private:
     HBITMAP m_hBitmap;
 };
 

@@ -9,7 +9,7 @@
 #include "platform/ImageService.h"
 
 class CWin32ImageService : public IImageService {
-   public:
+public:
     SurfaceHandle LoadImageFile(ModuleHandle hInstance, const char* pszPath) override;
     SurfaceHandle LoadImageResource(ModuleHandle hInstance, int nResourceId) override;
 };

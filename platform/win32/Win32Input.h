@@ -5,7 +5,7 @@
 #include "platform/InputService.h"
 
 class CWin32InputService : public IInputService {
-   public:
+public:
     void KeyEvent(std::uint8_t bVk, std::uint8_t bScan, std::uint32_t dwFlags,
                   std::uintptr_t dwExtraInfo) override;
     void MouseEvent(std::uint32_t dwFlags, std::int32_t dx, std::int32_t dy, std::int32_t dwData,

@@ -15,7 +15,7 @@
 std::string Utf8ToCodePage(std::string_view utf8, unsigned int uCodePage);
 
 class CWin32ProcessService : public IProcessService {
-   public:
+public:
     CWin32ProcessService() = default;
     // Closes the mutex handles still open, which ends the lock's name once no other process holds it.
     ~CWin32ProcessService() override;
@@ -46,7 +46,7 @@ class CWin32ProcessService : public IProcessService {
     // debug viewers show it the same on every system (the ANSI code page where 936 is not installed).
     void WriteDebugLine(const char* pszText) override;
 
-   private:
+private:
     std::mutex m_handlesMutex;
     std::set<MutexHandle> m_handles;  // the mutex handles given out, closed by the destructor
 };

@@ -7,7 +7,7 @@
 #include "platform/ProfileService.h"
 
 class CWin32ProfileService : public IProfileService {
-   public:
+public:
     // GetPrivateProfileStringA.
     std::uint32_t ReadValue(const char* pszSection, const char* pszKey, const char* pszDefault,
                             char* pszBuffer, std::uint32_t nSize, const char* pszFile) override;

@@ -14,7 +14,7 @@ HWND FromWindowHandle(WindowHandle h) { return reinterpret_cast<HWND>(h); }
 
 // A device context of the whole screen (or of a window's client area) for one operation.
 class CWindowDC {
-   public:
+public:
     explicit CWindowDC(HWND hWnd) : m_hWnd(hWnd), m_hDC(GetDC(hWnd)) {}
     ~CWindowDC() {
         if (m_hDC != nullptr) ReleaseDC(m_hWnd, m_hDC);
@@ -24,7 +24,7 @@ class CWindowDC {
 
     HDC Get() const { return m_hDC; }
 
-   private:
+private:
     HWND m_hWnd;
     HDC m_hDC;
 };

@@ -7,7 +7,7 @@
 #include "platform/ScreenService.h"
 
 class CWin32ScreenService : public IScreenService {
-   public:
+public:
     // Device pixels of the primary screen (HORZRES by VERTRES of the screen DC).
     ScreenSize ScreenSizePixels() override;
     // A memory DC compatible with the window's DC; null on failure.

@@ -36,7 +36,7 @@ UINT FormatOf(const TextStyle& style) {
 
 // The text settings of a context for one call, put back when it ends.
 class CTextSettings {
-   public:
+public:
     CTextSettings(HDC hDC, const TextStyle& style)
         : m_hDC(hDC),
           m_nBkMode(SetBkMode(hDC, style.bOpaque ? OPAQUE : TRANSPARENT)),
@@ -52,7 +52,7 @@ class CTextSettings {
     CTextSettings(const CTextSettings&) = delete;
     CTextSettings& operator=(const CTextSettings&) = delete;
 
-   private:
+private:
     HDC m_hDC;
     int m_nBkMode;
     COLORREF m_crBack;

@@ -12,7 +12,7 @@
 #include "platform/TextService.h"
 
 class CWin32TextService : public ITextService {
-   public:
+public:
     FontHandle CreateFontFromLogFont(const LogFont& lf) override;
     bool ReadLogFont(FontHandle hFont, LogFont& lf) override;
     bool DeleteFontHandle(FontHandle hFont) override;

@@ -18,7 +18,7 @@
 #include "platform/TrayService.h"
 
 class CWin32TrayService : public ITrayService {
-   public:
+public:
     // Null when the module has no icon of that id.
     IconHandle LoadIconResource(ModuleHandle hInstance, int nId) override;
     bool DestroyIconHandle(IconHandle hIcon) override;

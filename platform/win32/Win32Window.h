@@ -9,7 +9,7 @@
 #include "platform/WindowService.h"
 
 class CWin32WindowService : public IWindowService {
-   public:
+public:
     CWin32WindowService() = default;
     // Forgets the procedures first, so destroying the windows afterwards reaches no core object that
     // may already be gone; then destroys the windows still there and unregisters the classes.
@@ -39,7 +39,7 @@ class CWin32WindowService : public IWindowService {
     // translate, TranslateMessage and DispatchMessageA. Returns WM_QUIT's wParam.
     int RunMessageLoop(AccelHandle hAccel) override;
 
-   private:
+private:
     struct RegisteredClass {
         std::uint16_t atom = 0;
         ModuleHandle hInstance = nullptr;

@@ -34,7 +34,7 @@ HDEVNOTIFY AsDevNotify(NoticeHandle h) { return reinterpret_cast<HDEVNOTIFY>(h);
 // The HID service, keeping the exported globals equal to the registrations the device link holds: the
 // link keeps its handles to itself, and every registration and its end pass through here.
 class CExportingHidService : public CWin32HidService {
-   public:
+public:
     NoticeHandle RegisterInterfaceNotices(WindowHandle hWnd) override {
         const NoticeHandle h = CWin32HidService::RegisterInterfaceNotices(hWnd);
         m_hInterfaceNotification = AsDevNotify(h);

@@ -84,7 +84,7 @@ inline std::string BuiltInPictureFile(const BitmapResource& bitmap) {
 
 template <class Traits>
 class ImagesFixture : public ::testing::Test {
-   protected:
+protected:
     // A loaded picture, freed as the core frees it.
     struct Deleter {
         Traits* pTraits;

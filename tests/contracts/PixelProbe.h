@@ -18,7 +18,7 @@ inline constexpr gfx::Pixel kPaper = 0x00102030;  // a colour no test draws with
 inline constexpr gfx::Pixel kRgb = 0x00FFFFFF;    // the colour bytes of a pixel, without the unused one
 
 class PixelProbe {
-   public:
+public:
     PixelProbe(const gfx::Surface& view, gfx::Pixel paper) : m_view(view), m_paper(paper) {}
 
     const gfx::Surface& View() const { return m_view; }
@@ -72,12 +72,12 @@ class PixelProbe {
         return true;
     }
 
-   protected:
+protected:
     void Fill(gfx::Pixel px) const {
         for (std::int32_t y = 0; y < Height(); ++y) std::fill_n(m_view.Row(y), Width(), px);
     }
 
-   private:
+private:
     gfx::Surface m_view;
     gfx::Pixel m_paper;
 };
@@ -85,7 +85,7 @@ class PixelProbe {
 // A surface made by the platform's traits (NewSurface, SurfacePixels, DeleteSurface), filled with paper.
 template <class Surfaces>
 class Canvas : public PixelProbe {
-   public:
+public:
     Canvas(Surfaces& surfaces, std::int32_t nWidth, std::int32_t nHeight, gfx::Pixel paper = kPaper)
         : Canvas(surfaces, surfaces.NewSurface(nWidth, nHeight), paper) {
         EXPECT_EQ(Width(), nWidth) << "no surface of " << nWidth << " x " << nHeight;
@@ -98,7 +98,7 @@ class Canvas : public PixelProbe {
 
     SurfaceHandle Handle() const { return m_h; }
 
-   private:
+private:
     Canvas(Surfaces& surfaces, SurfaceHandle h, gfx::Pixel paper)
         : PixelProbe(h != nullptr ? surfaces.SurfacePixels(h) : gfx::Surface{}, paper),
           m_surfaces(surfaces),

@@ -81,7 +81,7 @@ inline constexpr std::int32_t kLineHeights[] = {30, -30, 14, -9};
 
 template <class Traits>
 class TextFixture : public ::testing::Test {
-   protected:
+protected:
     using Canvas = contracts::Canvas<Traits>;
 
     void SetUp() override { ASSERT_TRUE(m_traits.IsReady()); }

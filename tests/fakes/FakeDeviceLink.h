@@ -12,7 +12,7 @@
 #include "tests/fakes/FakePlatform.h"
 
 class FakeDeviceLink : public IDeviceLink {
-   public:
+public:
     explicit FakeDeviceLink(FakeCallLog& log) : calls(log) {}
 
     // Served
@@ -91,6 +91,6 @@ class FakeDeviceLink : public IDeviceLink {
         return window.PostWindowMessage(hPostWnd, uPostMsg, nKeyCode, 0);
     }
 
-   private:
+private:
     FakeCallLog& calls;
 };

@@ -11,7 +11,7 @@
 #include "platform/DialogService.h"
 
 class FakeDialogControls : public IDialogControls {
-   public:
+public:
     WindowHandle hDialog = reinterpret_cast<WindowHandle>(std::uintptr_t{0x6000});
     std::vector<std::string> items;
     int nSel = -1;
@@ -58,6 +58,6 @@ class FakeDialogControls : public IDialogControls {
     }
     LogFont CurrentFont() const override { return currentFont; }
 
-   private:
+private:
     bool Valid(int nIndex) const { return nIndex >= 0 && nIndex < static_cast<int>(items.size()); }
 };

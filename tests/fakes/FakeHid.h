@@ -34,7 +34,7 @@ FakeHidInterface FakeRemote(const std::string& path = "remote");
 FakeHidInterface FakeOtherDevice(const std::string& path);
 
 class FakeHid : public IHidService {
-   public:
+public:
     // Served. The list holds `interfaces`, member index = position, then NoMoreItems (unless
     // bEndless, when every index past the list is another device). An opened device is present while
     // an interface with its path is in the list and it is not unplugged (or bReadsFailWhilePresent).
@@ -97,7 +97,7 @@ class FakeHid : public IHidService {
 
     std::vector<std::string> badHandles;  // releases of handles never given out
 
-   private:
+private:
     const FakeHidInterface* At(std::uint32_t nMemberIndex) const;
     std::uintptr_t NewHandle(std::set<std::uintptr_t>& live);
     void Release(std::set<std::uintptr_t>& live, std::uintptr_t h, const char* what);
@@ -122,7 +122,7 @@ class FakeHid : public IHidService {
 
 // Real threads that can be told to fail.
 class FakeThreads : public IThreadService {
-   public:
+public:
     bool bFailStart = false;
     int nStarted = 0;
     int nJoined = 0;
@@ -137,6 +137,6 @@ class FakeThreads : public IThreadService {
         m_threads.JoinThread(hThread);
     }
 
-   private:
+private:
     CStdThreadService m_threads;
 };

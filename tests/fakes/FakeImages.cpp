@@ -10,11 +10,13 @@ namespace {
 
 std::uint32_t Get32(const std::string& v, std::size_t at) {
     return static_cast<std::uint8_t>(v[at]) | (static_cast<std::uint8_t>(v[at + 1]) << 8) |
-           (static_cast<std::uint8_t>(v[at + 2]) << 16) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(v[at + 3])) << 24);
+           (static_cast<std::uint8_t>(v[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(v[at + 3])) << 24);
 }
 
 std::uint16_t Get16(const std::string& v, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(v[at]) | (static_cast<std::uint8_t>(v[at + 1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(v[at]) |
+                                      (static_cast<std::uint8_t>(v[at + 1]) << 8));
 }
 
 std::uint8_t Byte(const std::string& v, std::size_t at) { return static_cast<std::uint8_t>(v[at]); }
@@ -37,7 +39,8 @@ bool DecodeFakeBmp(const std::string& v, FakePicture& picture) {
     const std::uint16_t wBits = Get16(v, 28);
     const std::uint32_t dwOff = Get32(v, 10);
     if ((wBits != 24 && wBits != 32) || Get32(v, 30) != 0) return false;
-    if (nWidth <= 0 || nWidth > 4096 || nRawHeight == 0 || nRawHeight < -4096 || nRawHeight > 4096) return false;
+    if (nWidth <= 0 || nWidth > 4096 || nRawHeight == 0 || nRawHeight < -4096 || nRawHeight > 4096)
+        return false;
     const bool bTopDown = nRawHeight < 0;
     const std::int32_t nHeight = bTopDown ? -nRawHeight : nRawHeight;
     const std::size_t nRow = (static_cast<std::size_t>(nWidth) * wBits + 31) / 32 * 4;
@@ -56,13 +59,14 @@ bool DecodeFakeBmp(const std::string& v, FakePicture& picture) {
 }
 
 void FakeImages::AddBuiltinPictures() {
-    resources[IDB_PLACEHOLDER] = FakePicture::Filled(kFakePlaceholderWidth, kFakePlaceholderHeight,
-                                                     [](std::int32_t, std::int32_t) { return kFakePlaceholderPixel; });
-    for (const int id : {IDB_LOAD_PROMPT_ZH_CN, IDB_LOAD_PROMPT_EN, IDB_LOAD_PROMPT_ZH_TW, IDB_COVER_PROMPT_ZH_CN,
-                         IDB_COVER_PROMPT_EN, IDB_COVER_PROMPT_ZH_TW}) {
+    resources[IDB_PLACEHOLDER] =
+        FakePicture::Filled(kFakePlaceholderWidth, kFakePlaceholderHeight,
+                            [](std::int32_t, std::int32_t) { return kFakePlaceholderPixel; });
+    for (const int id : {IDB_LOAD_PROMPT_ZH_CN, IDB_LOAD_PROMPT_EN, IDB_LOAD_PROMPT_ZH_TW,
+                         IDB_COVER_PROMPT_ZH_CN, IDB_COVER_PROMPT_EN, IDB_COVER_PROMPT_ZH_TW}) {
         const gfx::Pixel p = kFakePromptBase + static_cast<gfx::Pixel>(id);
-        resources[id] =
-            FakePicture::Filled(kFakePromptWidth, kFakePromptHeight, [p](std::int32_t, std::int32_t) { return p; });
+        resources[id] = FakePicture::Filled(kFakePromptWidth, kFakePromptHeight,
+                                            [p](std::int32_t, std::int32_t) { return p; });
     }
 }
 

@@ -26,8 +26,8 @@
 //   profile  "ReadValue <section> <key>"  "WriteValue <section> <key> <value>" (a null key or value
 //            is written as "(null)")  "ReadValues <section> <key> <key>..."
 //            "WriteValues <section> <key> <key>..." (one entry per batch)
-//   text     "CreateFontFromLogFont <face> <height>"  "ReadLogFont"  "DeleteFontHandle"  "DrawTextInto <text>"
-//   files    "ReadWholeFile <path>"  "ReplaceWholeFile <path>" (a read-only file is refused)
+//   text     "CreateFontFromLogFont <face> <height>"  "ReadLogFont"  "DeleteFontHandle"  "DrawTextInto
+//   <text>" files    "ReadWholeFile <path>"  "ReplaceWholeFile <path>" (a read-only file is refused)
 //            "ReplaceWholeFile(writable) <path>" (a read-only file is made writable)
 //            "CanWriteInDirectory <dir>"  "UserDataDirectory"
 //   images   "LoadImageFile <path>"  "LoadImageResource <id>"
@@ -98,7 +98,7 @@ struct MessageBoxRecord {
 };
 
 class FakeProcess : public IProcessService {
-   public:
+public:
     explicit FakeProcess(FakeCallLog& log);
 
     // Served
@@ -135,7 +135,7 @@ class FakeProcess : public IProcessService {
                        std::uint32_t uStyle) override;
     void WriteDebugLine(const char* pszText) override;
 
-   private:
+private:
     FakeCallLog& calls;
     std::set<MutexHandle> mutexes;
 };
@@ -148,7 +148,7 @@ inline const AccelHandle kFakeAccelTable = reinterpret_cast<AccelHandle>(std::ui
 inline constexpr int kLoopRanDry = -999;
 
 class FakeWindow : public IWindowService {
-   public:
+public:
     explicit FakeWindow(FakeCallLog& log) : calls(log) {}
 
     // Served
@@ -205,7 +205,7 @@ class FakeWindow : public IWindowService {
     // Waits until at least n posts (failed ones included) were made, or the timeout passes.
     bool WaitForPosted(std::size_t n, int nTimeoutMs) const;
 
-   private:
+private:
     WndResult CallProc(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam);
 
     FakeCallLog& calls;
@@ -226,7 +226,7 @@ struct PresentRecord {
 };
 
 class FakeScreen : public IScreenService {
-   public:
+public:
     explicit FakeScreen(FakeCallLog& log);
 
     // Served: the screen (top-down) and the window's own pixels (top-down, the screen's size).
@@ -256,7 +256,8 @@ class FakeScreen : public IScreenService {
     const std::vector<gfx::Pixel>* SurfaceMemory(SurfaceHandle hSurface) const;
     int LiveSurfaces() const { return static_cast<int>(surfaces.size()); }
     // A surface made by another fake service (a loaded picture) from top-down pixels; not logged.
-    SurfaceHandle AddSurface(std::int32_t nWidth, std::int32_t nHeight, const std::vector<gfx::Pixel>& topDown);
+    SurfaceHandle AddSurface(std::int32_t nWidth, std::int32_t nHeight,
+                             const std::vector<gfx::Pixel>& topDown);
     int LiveContexts() const { return static_cast<int>(contexts.size()); }
 
     ScreenSize ScreenSizePixels() override;
@@ -271,7 +272,7 @@ class FakeScreen : public IScreenService {
     ScreenPoint CursorPos() override;
     int ShowCursor(bool bShow) override;
 
-   private:
+private:
     struct Stored {
         std::int32_t nWidth = 0;
         std::int32_t nHeight = 0;
@@ -303,7 +304,7 @@ struct MouseEventRecord {
 };
 
 class FakeInput : public IInputService {
-   public:
+public:
     explicit FakeInput(FakeCallLog& log) : calls(log) {}
 
     LParam lExtraInfo = 0;  // MessageExtraInfo answers this, then adds one
@@ -316,7 +317,7 @@ class FakeInput : public IInputService {
                     std::uintptr_t dwExtraInfo) override;
     LParam MessageExtraInfo() override;
 
-   private:
+private:
     FakeCallLog& calls;
 };
 
@@ -336,7 +337,7 @@ struct PopupRecord {
 };
 
 class FakeTray : public ITrayService {
-   public:
+public:
     FakeTray(FakeCallLog& log, FakeWindow& win) : calls(log), window(win) {}
 
     bool bFailLoadIcon = false;
@@ -364,7 +365,7 @@ class FakeTray : public ITrayService {
     bool TrackPopupMenu(MenuHandle hMenu, std::uint32_t uFlags, int x, int y, WindowHandle hOwner) override;
     bool DestroyMenuHandle(MenuHandle hMenu) override;
 
-   private:
+private:
     FakeCallLog& calls;
     FakeWindow& window;
     std::set<IconHandle> icons;
@@ -375,7 +376,7 @@ class FakeTray : public ITrayService {
 // ---------------------------------------------------------------------------------------------------
 
 class FakeDialogs : public IDialogService {
-   public:
+public:
     explicit FakeDialogs(FakeCallLog& log) : calls(log) {}
 
     std::intptr_t nDialogResult = 0;
@@ -387,7 +388,7 @@ class FakeDialogs : public IDialogService {
     std::intptr_t RunModalDialog(ModuleHandle hInstance, int nTemplateId, WindowHandle hOwner,
                                  IDialogProcedure& proc) override;
 
-   private:
+private:
     FakeCallLog& calls;
 };
 
@@ -406,7 +407,7 @@ struct NoCaseLess {
 };
 
 class FakeProfile : public IProfileService {
-   public:
+public:
     explicit FakeProfile(FakeCallLog& log) : calls(log) {}
 
     using Section = std::map<std::string, std::string, NoCaseLess>;
@@ -432,7 +433,7 @@ class FakeProfile : public IProfileService {
     bool WriteValues(const char* pszSection, std::span<const ProfileEntry> entries, std::uint32_t nReadSize,
                      const char* pszFile) override;
 
-   private:
+private:
     FakeCallLog& calls;
 };
 
@@ -456,7 +457,7 @@ inline constexpr std::int32_t kFakeGlyphWidth = 6;
 inline constexpr std::int32_t kFakeDefaultTextHeight = 10;
 
 class FakeText : public ITextService {
-   public:
+public:
     FakeText(FakeCallLog& log, FakeScreen& screen) : calls(log), screen(screen) {}
 
     bool bFailCreateFont = false;
@@ -477,7 +478,7 @@ class FakeText : public ITextService {
 
     std::vector<TextRecord> texts;  // per DrawTextInto call
 
-   private:
+private:
     FakeCallLog& calls;
     FakeScreen& screen;
     std::map<FontHandle, LogFont> fonts;
@@ -488,7 +489,7 @@ class FakeText : public ITextService {
 // Files in memory, by exact path. ReplaceWholeFile keeps the old bytes whenever it fails, as the real
 // temporary-file-and-rename does.
 class FakeFiles : public IFileService {
-   public:
+public:
     explicit FakeFiles(FakeCallLog& log) : calls(log) {}
 
     std::map<std::string, std::string> files;
@@ -505,7 +506,7 @@ class FakeFiles : public IFileService {
     bool CanWriteInDirectory(const char* pszDir) override;
     bool UserDataDirectory(std::string& dir) override;
 
-   private:
+private:
     FakeCallLog& calls;
 };
 
@@ -520,7 +521,8 @@ struct FakePicture {
     static FakePicture Filled(std::int32_t nWidth, std::int32_t nHeight,
                               const std::function<gfx::Pixel(std::int32_t, std::int32_t)>& fn);
     gfx::Pixel At(std::int32_t x, std::int32_t y) const {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(nWidth) + static_cast<std::size_t>(x)];
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(nWidth) +
+                      static_cast<std::size_t>(x)];
     }
 };
 
@@ -535,8 +537,9 @@ inline constexpr gfx::Pixel kFakePromptBase = 0x00A00000;
 // an info header, 24 or 32 bits, uncompressed, either row order; anything else does not load. Built-in
 // pictures come from `resources`.
 class FakeImages : public IImageService {
-   public:
-    FakeImages(FakeCallLog& log, FakeScreen& screen, FakeFiles& files) : calls(log), screen(screen), files(files) {}
+public:
+    FakeImages(FakeCallLog& log, FakeScreen& screen, FakeFiles& files)
+        : calls(log), screen(screen), files(files) {}
 
     std::map<int, FakePicture> resources;
     std::vector<ModuleHandle> instances;  // per call
@@ -547,7 +550,7 @@ class FakeImages : public IImageService {
     SurfaceHandle LoadImageFile(ModuleHandle hInstance, const char* pszPath) override;
     SurfaceHandle LoadImageResource(ModuleHandle hInstance, int nResourceId) override;
 
-   private:
+private:
     FakeCallLog& calls;
     FakeScreen& screen;
     FakeFiles& files;

@@ -10,7 +10,7 @@
 #include "platform/Platform.h"
 
 class QuietProcess : public IProcessService {
-   public:
+public:
     MutexHandle CreateInstanceMutex(bool, const char*) override { return nullptr; }
     bool ReleaseInstanceMutex(MutexHandle) override { return true; }
     std::uint32_t LastError() override { return 0; }
@@ -24,7 +24,7 @@ class QuietProcess : public IProcessService {
 };
 
 class QuietWindow : public IWindowService {
-   public:
+public:
     ScreenSize size;
     bool RegisterWindowClass(const WindowClassDesc&) override { return true; }
     WindowHandle CreateMainWindow(const MainWindowDesc&) override { return nullptr; }
@@ -44,7 +44,7 @@ class QuietWindow : public IWindowService {
 };
 
 class QuietScreen : public IScreenService {
-   public:
+public:
     ScreenSize size;
     ScreenPoint cursor;
 
@@ -73,7 +73,7 @@ class QuietScreen : public IScreenService {
     ScreenPoint CursorPos() override { return cursor; }
     int ShowCursor(bool bShow) override { return m_nCursor += bShow ? 1 : -1; }
 
-   private:
+private:
     struct Stored {
         std::unique_ptr<std::vector<gfx::Pixel>> pMemory;
         gfx::Surface view;
@@ -83,14 +83,14 @@ class QuietScreen : public IScreenService {
 };
 
 class QuietInput : public IInputService {
-   public:
+public:
     void KeyEvent(std::uint8_t, std::uint8_t, std::uint32_t, std::uintptr_t) override {}
     void MouseEvent(std::uint32_t, std::int32_t, std::int32_t, std::int32_t, std::uintptr_t) override {}
     LParam MessageExtraInfo() override { return 0; }
 };
 
 class QuietTray : public ITrayService {
-   public:
+public:
     IconHandle LoadIconResource(ModuleHandle, int) override { return nullptr; }
     bool DestroyIconHandle(IconHandle) override { return true; }
     bool NotifyIcon(std::uint32_t, const TrayIconData&) override { return true; }
@@ -101,12 +101,12 @@ class QuietTray : public ITrayService {
 };
 
 class QuietDialogs : public IDialogService {
-   public:
+public:
     std::intptr_t RunModalDialog(ModuleHandle, int, WindowHandle, IDialogProcedure&) override { return 0; }
 };
 
 class QuietProfile : public IProfileService {
-   public:
+public:
     std::uint32_t ReadValue(const char*, const char*, const char*, char* pszBuffer, std::uint32_t nSize,
                             const char*) override {
         if (nSize > 0) pszBuffer[0] = '\0';
@@ -117,7 +117,7 @@ class QuietProfile : public IProfileService {
 
 // Text costs the platform's renderer; the core's part of a text update is what is measured here.
 class QuietText : public ITextService {
-   public:
+public:
     FontHandle CreateFontFromLogFont(const LogFont&) override { return nullptr; }
     bool ReadLogFont(FontHandle, LogFont&) override { return false; }
     bool DeleteFontHandle(FontHandle) override { return true; }
@@ -126,7 +126,7 @@ class QuietText : public ITextService {
 };
 
 class QuietFiles : public IFileService {
-   public:
+public:
     FileReadResult ReadWholeFile(const char*, std::string&, std::size_t) override {
         return FileReadResult::Missing;
     }
@@ -136,7 +136,7 @@ class QuietFiles : public IFileService {
 };
 
 class QuietImages : public IImageService {
-   public:
+public:
     SurfaceHandle LoadImageFile(ModuleHandle, const char*) override { return nullptr; }
     SurfaceHandle LoadImageResource(ModuleHandle, int) override { return nullptr; }
 };

@@ -40,7 +40,7 @@ inline bool PeerClosed(int fd) {
 }
 
 class HidrawTree {
-   public:
+public:
     HidrawTree() {
         char szTemplate[] = "/tmp/vokrm-hidraw-XXXXXX";
         if (mkdtemp(szTemplate) == nullptr) {
@@ -128,7 +128,7 @@ class HidrawTree {
     };
     std::vector<Opened> m_opened;  // every socket pair handed out, in order
 
-   private:
+private:
     int Open(const char* pszNode) {
         if (std::find(m_openable.begin(), m_openable.end(), pszNode) == m_openable.end()) {
             errno = EACCES;

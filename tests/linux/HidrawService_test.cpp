@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "tests/WaitFor.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/HidrawFixture.h"
-#include "tests/WaitFor.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::size_t MonitorThreads() {
 
 // Runs one call on a thread of its own and tells the test where it is: blocked in the kernel, or done.
 class BackgroundCall {
-   public:
+public:
     explicit BackgroundCall(std::function<void()> call)
         : m_thread([this, call = std::move(call)] {
               m_tid.store(static_cast<pid_t>(syscall(SYS_gettid)));
@@ -80,7 +80,7 @@ class BackgroundCall {
         return WaitFor([&] { return IsDone(); });
     }
 
-   private:
+private:
     char ThreadState() const {
         const pid_t tid = m_tid.load();
         if (tid == 0) return '?';
@@ -97,7 +97,7 @@ class BackgroundCall {
 };
 
 class HidrawServiceTest : public ::testing::Test, protected HidrawTree {
-   protected:
+protected:
     void TearDown() override { m_pService.reset(); }
 
     CHidrawService& Service() {
@@ -123,13 +123,13 @@ class HidrawServiceTest : public ::testing::Test, protected HidrawTree {
     FakeCallLog m_log;
     FakeWindow m_window{m_log};
 
-   private:
+private:
     std::unique_ptr<CHidrawService> m_pService;
 };
 
 // One node opened for reading, with a wake; both are closed when the test ends.
 class HidrawReadTest : public HidrawServiceTest {
-   protected:
+protected:
     void TearDown() override {
         CloseReader();
         HidrawServiceTest::TearDown();
@@ -168,7 +168,7 @@ class HidrawReadTest : public HidrawServiceTest {
     HidDeviceHandle m_hDevice = nullptr;
     WakeHandle m_hWake = nullptr;
 
-   private:
+private:
     void CloseReader() {
         if (m_hWake != nullptr) Service().CloseWake(m_hWake);
         if (m_hDevice != nullptr) Service().CloseDevice(m_hDevice);

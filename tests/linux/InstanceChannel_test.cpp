@@ -159,7 +159,7 @@ std::string AnswerSoFar(int fd) {
 
 // Descriptors of this process, taken until none is left: the state in which accept() fails.
 class DescriptorsUsedUp {
-   public:
+public:
     DescriptorsUsedUp() {
         getrlimit(RLIMIT_NOFILE, &m_saved);
         // A low limit, so that using it up is quick.
@@ -187,7 +187,7 @@ class DescriptorsUsedUp {
         setrlimit(RLIMIT_NOFILE, &m_saved);
     }
 
-   private:
+private:
     rlimit m_saved{};
     std::vector<int> m_fds;
     int m_nError = 0;
@@ -196,7 +196,7 @@ class DescriptorsUsedUp {
 // A window whose every posted message keeps the window thread busy for a while, as keys that start
 // effects do, in the order they were posted.
 class BusyWindow : public FakeWindow {
-   public:
+public:
     using FakeWindow::FakeWindow;
     bool PostWindowMessage(WindowHandle hWnd, MsgId uMsg, WParam wParam, LParam lParam) override {
         const bool bOk = FakeWindow::PostWindowMessage(hWnd, uMsg, wParam, lParam);
@@ -205,7 +205,7 @@ class BusyWindow : public FakeWindow {
     }
     int Handled() const { return m_worker.nHandled; }
 
-   private:
+private:
     struct Worker : QObject {
         int nHandled = 0;
         bool event(QEvent* pEvent) override {
@@ -220,7 +220,7 @@ class BusyWindow : public FakeWindow {
 
 // A running instance: the window, the shell state the channel reads, and the channel listening.
 class ChannelTest : public testing::Test {
-   protected:
+protected:
     void SetUp() override {
         QtTestApp();
         path = InstanceSocketPath(dir.Path(), "VOK_RM_2002_01_21");

@@ -16,7 +16,7 @@
 namespace {
 
 class LinuxFontTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override { QtTestApp(); }
 };
 

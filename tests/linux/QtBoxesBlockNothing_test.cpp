@@ -21,18 +21,18 @@ using namespace qtdlg;
 
 // Another window of the program, which counts the input it gets.
 class InputCounter : public QWidget {
-   public:
+public:
     int nClicks = 0;
     int nKeys = 0;
 
-   protected:
+protected:
     void mousePressEvent(QMouseEvent*) override { ++nClicks; }
     void keyPressEvent(QKeyEvent*) override { ++nKeys; }
 };
 
 // Ends the dialog with its own result on OK; the Font button opens the font chooser.
 class OkProcedure : public IDialogProcedure {
-   public:
+public:
     static constexpr std::intptr_t kResult = 6;
     bool bChooserConfirmed = false;
 

@@ -90,7 +90,7 @@ T* OpenWindow() {
 // one acted on stay open past the deadline, the test fails and the dialog is closed so it ends.
 template <typename T>
 class WhenOpen {
-   public:
+public:
     explicit WhenOpen(std::function<void(T&)> act) : m_act(std::move(act)) {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
@@ -99,7 +99,7 @@ class WhenOpen {
     }
     bool Acted() const { return m_bActed; }
 
-   private:
+private:
     void Poll() {
         if (!m_bActed) {
             T* pDialog = OpenWindow<T>();

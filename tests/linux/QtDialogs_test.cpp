@@ -42,9 +42,9 @@
 #include "resources/ResourceIds.h"
 #include "resources/ResourceInventory.h"
 #include "tests/DialogControlCases.h"
+#include "tests/LogFontCheck.h"
 #include "tests/contracts/DialogControlsContract.h"
 #include "tests/fakes/FakePlatform.h"
-#include "tests/LogFontCheck.h"
 #include "tests/linux/QtDialogDriving.h"
 #include "tests/linux/QtTestApp.h"
 
@@ -56,7 +56,7 @@ using namespace qtdlg;
 // --- A procedure that records what it gets ---
 
 class RecordingProc : public IDialogProcedure {
-   public:
+public:
     std::vector<Seen> seen;
     std::function<void(IDialogControls&)> onInit;
     std::function<void(IDialogControls&, int nId, int nCode)> onCommand;
@@ -341,7 +341,7 @@ TEST_F(QtDialogHost, TheDialogsHandleIsKnownWhileItIsOpenOnly) {
 // --- Owner ---
 
 class QuietWindowProc : public IWindowProcedure {
-   public:
+public:
     std::vector<MsgId> seen;
     WndResult MainWndProc(WindowHandle, MsgId uMsg, WParam, LParam) override {
         seen.push_back(uMsg);
@@ -397,7 +397,7 @@ TEST_F(QtDialogHost, AnOwnerClosedUnderTheDialogEndsItWithoutResult) {
 
 // Sets the application's style for the life of the object.
 class AppStyle {
-   public:
+public:
     explicit AppStyle(const QString& key) : m_previous(QApplication::style()->name()) {
         QApplication::setStyle(key);
     }
@@ -405,7 +405,7 @@ class AppStyle {
     AppStyle(const AppStyle&) = delete;
     AppStyle& operator=(const AppStyle&) = delete;
 
-   private:
+private:
     QString m_previous;
 };
 

@@ -22,7 +22,7 @@ using namespace contracts;
 
 // Qt's reader; the pictures come as heap surfaces, top row first, and go with the surface.
 class QtImagesTraits {
-   public:
+public:
     static constexpr bool kBottomUp = false;
     static constexpr bool kReadsTopDownFiles = true;
 
@@ -45,7 +45,7 @@ class QtImagesTraits {
             .string();
     }
 
-   private:
+private:
     CQtImageService m_images;
     ::ScratchDir m_scratch{"vokrm-images"};
 };

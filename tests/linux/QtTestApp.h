@@ -10,14 +10,14 @@
 #include <QByteArray>
 
 class QtTestAppEnvironment : public ::testing::Environment {
-   public:
+public:
     explicit QtTestAppEnvironment(QApplication* pApp) : m_pApp(pApp) {}
     void TearDown() override {
         delete m_pApp;
         m_pApp = nullptr;
     }
 
-   private:
+private:
     QApplication* m_pApp;
 };
 

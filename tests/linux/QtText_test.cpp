@@ -26,7 +26,7 @@ const QFont& QtFontOf(FontHandle h) { return FromFontHandle(h)->font; }
 
 // Qt's text on heap surfaces, as the overlay's own are; Qt needs no drawing context.
 class QtTextTraits {
-   public:
+public:
     // Qt elides with the one-character ellipsis where the font has it.
     static constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
@@ -59,7 +59,7 @@ class QtTextTraits {
         return m_hDefault;
     }
 
-   private:
+private:
     CQtTextService m_text;
     FontHandle m_hDefault = nullptr;
 };

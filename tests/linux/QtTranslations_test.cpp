@@ -10,7 +10,6 @@
 #include <QFontDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <cstdint>
 
 #include "tests/linux/QtTestApp.h"
@@ -42,7 +41,7 @@ struct Installed {
 };
 
 class QtTranslationsTest : public testing::Test {
-   protected:
+protected:
     void SetUp() override {
         QtTestApp();
         english = TextsShownNow();

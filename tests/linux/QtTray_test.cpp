@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
-
 #include <cstring>
 #include <functional>
 #include <string>
@@ -314,7 +313,7 @@ TEST_F(QtTray, UnknownAndDestroyedMenusAreRefused) {
 // Acts on the pop-up TrackPopupMenu opens once it is open. Should none open, it closes every menu after
 // a deadline, so a failing test ends instead of waiting forever.
 class PopupDriver {
-   public:
+public:
     explicit PopupDriver(std::function<void(QMenu&)> act) : m_act(std::move(act)) {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
@@ -324,7 +323,7 @@ class PopupDriver {
     bool Acted() const { return m_bActed; }
     QPoint ShownAt() const { return m_shownAt; }
 
-   private:
+private:
     void Poll() {
         if (auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             m_timer.stop();

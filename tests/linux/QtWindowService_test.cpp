@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <QWidget>
-
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,9 +33,10 @@ struct Seen {
 };
 
 class RecordingProcedure : public IWindowProcedure {
-   public:
+public:
     WndResult MainWndProc(WindowHandle, MsgId uMsg, WParam wParam, LParam lParam) override {
-        seen.push_back({uMsg, wParam, lParam, QThread::currentThread() == QCoreApplication::instance()->thread()});
+        seen.push_back(
+            {uMsg, wParam, lParam, QThread::currentThread() == QCoreApplication::instance()->thread()});
         return WndResult{static_cast<LResult>(uMsg) + 1, false};
     }
     std::vector<Seen> seen;
@@ -44,7 +44,7 @@ class RecordingProcedure : public IWindowProcedure {
 
 // What the window service asks of the display's focus keeper, in order.
 class RecordingFocusKeeper : public IFocusKeeper {
-   public:
+public:
     void RememberFocus() override { calls.push_back("remember"); }
     void GiveFocusBack() override { calls.push_back("give back"); }
     std::vector<std::string> calls;
@@ -77,9 +77,11 @@ struct Window {
 TEST(QtWindowService, PostsFromAnyThreadArriveInOrderOnTheWindowThread) {
     Window w;
     std::thread poster([&] {
-        for (WParam i = 0; i < 100; ++i) EXPECT_TRUE(w.service.PostWindowMessage(w.hWnd, WM_REMOTE_KEY, i, 0));
+        for (WParam i = 0; i < 100; ++i)
+            EXPECT_TRUE(w.service.PostWindowMessage(w.hWnd, WM_REMOTE_KEY, i, 0));
         // A message for a window that does not exist is dropped when it arrives.
-        w.service.PostWindowMessage(reinterpret_cast<WindowHandle>(std::uintptr_t{0x1234}), WM_REMOTE_KEY, 999, 0);
+        w.service.PostWindowMessage(reinterpret_cast<WindowHandle>(std::uintptr_t{0x1234}), WM_REMOTE_KEY,
+                                    999, 0);
     });
     poster.join();
     w.service.PostQuit(7);

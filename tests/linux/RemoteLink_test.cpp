@@ -10,8 +10,8 @@
 #include "platform/StdThreadService.h"
 #include "platform/linux/HidrawService.h"
 #include "remote/HidRemote.h"
-#include "shell/Program.h"
 #include "resources/ResourceIds.h"
+#include "shell/Program.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/linux/HidrawFixture.h"
 

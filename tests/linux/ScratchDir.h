@@ -12,9 +12,10 @@
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class ScratchDir {
-   public:
+public:
     explicit ScratchDir(const char* pszPrefix = "vokrm-test") {
-        std::string templ = (std::filesystem::temp_directory_path() / (std::string(pszPrefix) + "-XXXXXX")).string();
+        std::string templ =
+            (std::filesystem::temp_directory_path() / (std::string(pszPrefix) + "-XXXXXX")).string();
         if (mkdtemp(templ.data()) != nullptr) m_path = templ;
     }
     ~ScratchDir() {
@@ -32,7 +33,7 @@ class ScratchDir {
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
-   private:
+private:
     std::string m_path;
 };
 

@@ -146,7 +146,8 @@ TEST(SettingsCuts, ALongLabelIsCutBetweenCharactersAndKeptWholeByASave) {
 // settings file beside the program like any other.
 TEST(SettingsPaths, AProgramFolderDeeperThanAWindowsPathKeepsItsLabels) {
     SettingsOnDisk s;
-    const fs::path deep = fs::path(s.dir.Path()) / std::string(130, 'a') / std::string(130, 'b') / std::string(130, 'c');
+    const fs::path deep =
+        fs::path(s.dir.Path()) / std::string(130, 'a') / std::string(130, 'b') / std::string(130, 'c');
     ASSERT_TRUE(fs::create_directories(deep));
     s.fp.process.strModulePath = (deep / "vokrm").string();
 

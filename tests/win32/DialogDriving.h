@@ -27,7 +27,7 @@ inline HWND ToHwnd(WindowHandle h) { return reinterpret_cast<HWND>(h); }
 // loop dispatches. Should none open, or the one acted on stay open past the deadline, the test fails
 // and the dialog is ended, so the test ends as well.
 class WhenOpen {
-   public:
+public:
     WhenOpen(std::function<HWND()> find, std::function<void(HWND)> act)
         : m_find(std::move(find)), m_act(std::move(act)), m_ullDeadline(GetTickCount64() + kDeadlineMs) {
         s_pCurrent = this;
@@ -42,7 +42,7 @@ class WhenOpen {
 
     bool Acted() const { return m_bActed; }
 
-   private:
+private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
         if (s_pCurrent != nullptr) s_pCurrent->Tick();
     }

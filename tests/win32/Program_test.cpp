@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "shell/Program.h"
 #include "resources/ResourceIds.h"
+#include "shell/Program.h"
 #include "tests/win32/Win32TestSupport.h"
 
 using namespace win32test;
@@ -65,7 +65,7 @@ BOOL CALLBACK MatchTopLevelWindow(HWND hWnd, LPARAM lParam) {
 
 // One start of the program; a program still running when the test ends is ended by force.
 class CRunningProgram {
-   public:
+public:
     CRunningProgram(const std::string& exe, const std::string& dir) {
         STARTUPINFOA si{};
         si.cb = sizeof si;
@@ -110,12 +110,12 @@ class CRunningProgram {
         return static_cast<long>(dwCode);
     }
 
-   private:
+private:
     PROCESS_INFORMATION m_pi{};
 };
 
 class ProgramTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override {
         ASSERT_FALSE(m_dir.Path().empty());
         const std::string built = BuiltProgram();
@@ -140,7 +140,7 @@ bool InstanceNameIsTaken() {
 // A white topmost window of the test, active and with the focus, standing for the presentation; it
 // records the keys that reach it.
 class CSlideWindow {
-   public:
+public:
     CSlideWindow() {
         static const ATOM s_atom = [] {
             WNDCLASSEXA wc{};
@@ -170,7 +170,7 @@ class CSlideWindow {
     // The keys that reached the window, as (message, key) pairs.
     std::vector<std::pair<UINT, WPARAM>> keys;
 
-   private:
+private:
     static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (uMsg == WM_NCCREATE) {
             const auto* pCreate = reinterpret_cast<const CREATESTRUCTA*>(lParam);

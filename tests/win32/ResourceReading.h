@@ -125,7 +125,7 @@ inline bool ReadSourceFile(const std::string& name, Bytes& out) {
 
 // Little-endian fields of resource data and files; reads past the end give 0 and set the flag.
 class ByteReader {
-   public:
+public:
     explicit ByteReader(std::span<const std::uint8_t> bytes, std::size_t at = 0) : m_bytes(bytes), m_at(at) {}
 
     std::uint8_t Byte() { return m_at < m_bytes.size() ? m_bytes[m_at++] : Overrun(); }
@@ -165,7 +165,7 @@ class ByteReader {
     void AlignToDword() { m_at = (m_at + 3) & ~static_cast<std::size_t>(3); }
     bool Overran() const { return m_bOverrun; }
 
-   private:
+private:
     std::uint8_t Overrun() {
         m_bOverrun = true;
         return 0;

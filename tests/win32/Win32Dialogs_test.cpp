@@ -37,7 +37,7 @@ using namespace win32dlg;
 // Records WM_INITDIALOG and WM_COMMAND, the messages the program's procedure works with; a command's
 // lParam (the control's window) is not kept, as it varies from run to run.
 class RecordingProc : public IDialogProcedure {
-   public:
+public:
     std::vector<Seen> seen;
     HWND hDlg = nullptr;
     std::function<void(IDialogControls&)> onInit;

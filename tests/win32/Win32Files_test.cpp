@@ -32,7 +32,7 @@ constexpr std::size_t kAny = std::size_t{1} << 30;  // a bound no test file come
 
 // A process of this test program that never runs: its id is a live process's until it is ended.
 class IdleProcess {
-   public:
+public:
     IdleProcess() {
         char szSelf[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, szSelf, MAX_PATH);
@@ -57,7 +57,7 @@ class IdleProcess {
         m_pi.hProcess = nullptr;
     }
 
-   private:
+private:
     PROCESS_INFORMATION m_pi = {};
 };
 

@@ -23,7 +23,7 @@ using namespace win32hid;
 
 // Forwards to the real service and counts what is taken and given back.
 class CountingHid : public IHidService {
-   public:
+public:
     int nListsTaken = 0, nListsGiven = 0, nOpenTries = 0, nOpened = 0, nClosed = 0;
     int nParsersTaken = 0, nParsersGiven = 0, nNoticesTaken = 0, nNoticesGiven = 0, nWakes = 0;
     HidEnumAnswer lastAnswer = HidEnumAnswer::OtherError;
@@ -76,7 +76,7 @@ class CountingHid : public IHidService {
     }
     void WaitForWake(WakeHandle h) override { m_hid.WaitForWake(h); }
 
-   private:
+private:
     template <typename T>
     static T Count(T h, int& n) {
         if (h != nullptr) ++n;
@@ -87,7 +87,7 @@ class CountingHid : public IHidService {
 
 // The link never starts its reader here, so nothing is posted through the window service.
 class UnusedWindowService : public IWindowService {
-   public:
+public:
     bool RegisterWindowClass(const WindowClassDesc&) override { return false; }
     WindowHandle CreateMainWindow(const MainWindowDesc&) override { return nullptr; }
     bool ShowMainWindow(WindowHandle, int) override { return false; }

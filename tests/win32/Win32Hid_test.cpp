@@ -23,8 +23,8 @@
 
 #include "platform/WindowService.h"
 #include "platform/win32/Win32HidNotice.h"
-#include "tests/win32/HidTestSupport.h"
 #include "tests/WaitFor.h"
+#include "tests/win32/HidTestSupport.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ struct Wake {
 // on after the read until the object goes: the end of a thread cancels any read it left in flight, and
 // would hide one.
 class BackgroundRead {
-   public:
+public:
     BackgroundRead(CWin32HidService& hid, HidDeviceHandle hDevice, WakeHandle hWake, std::uint8_t* pBuffer,
                    std::size_t nSize)
         : m_hRelease(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_thread([=, this, &hid] {
@@ -103,7 +103,7 @@ class BackgroundRead {
         return bInTime;
     }
 
-   private:
+private:
     const HANDLE m_hRelease;
     std::atomic<bool> m_bStarted{false};
     std::atomic<bool> m_bDone{false};
@@ -194,7 +194,7 @@ TEST(Win32HidDevice, RefusesWhatIsNoDevice) {
 
 // The first of Wine's devices that opens, with its path and report length; skips the test when none does.
 class Win32HidWineDevice : public testing::Test {
-   protected:
+protected:
     void SetUp() override {
         for (const std::string& p : ListInterfacePaths(hid)) {
             hDevice = hid.OpenDevice(p.c_str());
@@ -249,7 +249,7 @@ TEST_F(Win32HidWineDevice, BufferShorterThanTheReportsFailsAtOnce) {
 // A named pipe stands in for a device: it takes the same overlapped reads as a HID device. The test holds
 // the other end and sends the reports, one at a time, as its end reads bytes rather than messages.
 class Win32HidPipe : public testing::Test {
-   protected:
+protected:
     void SetUp() override {
         static std::atomic<int> nPipes{0};
         const std::string name = "\\\\.\\pipe\\vokrm-hid-test-" + std::to_string(GetCurrentProcessId()) +
@@ -281,7 +281,7 @@ class Win32HidPipe : public testing::Test {
     CWin32HidService hid;
     HidDeviceHandle hDevice = nullptr;
 
-   private:
+private:
     HANDLE m_hServer = INVALID_HANDLE_VALUE;
 };
 

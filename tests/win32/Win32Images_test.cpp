@@ -23,7 +23,7 @@ using namespace contracts;
 
 // The system's loader; the pictures come as surfaces of the screen service, bottom-up DIB sections.
 class Win32ImagesTraits {
-   public:
+public:
     static constexpr bool kBottomUp = true;
     // The service gives no picture for a file whose rows are stored top-down: the system's loader takes
     // none (Windows 10 and later refuse it, Wine makes a blank one of its size).
@@ -55,7 +55,7 @@ class Win32ImagesTraits {
         return std::string(VOKRM_SOURCE_DIR) + "/resources/" + name;
     }
 
-   private:
+private:
     CWin32ScreenService m_screen;
     CWin32ImageService m_images;
     win32test::ScratchDir m_scratch{"vokrm-images"};

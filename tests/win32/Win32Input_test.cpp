@@ -29,7 +29,7 @@ struct Seen {
 // A topmost window of the test, active, with the keyboard focus and the cursor in its middle; it
 // records the key and button messages that reach it.
 class CInputWindow {
-   public:
+public:
     explicit CInputWindow(CWin32InputService& input) : m_input(input) {
         static const ATOM s_atom = [] {
             WNDCLASSEXA wc{};
@@ -80,7 +80,7 @@ class CInputWindow {
         return first;
     }
 
-   private:
+private:
     static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (uMsg == WM_NCCREATE) {
             const auto* pCreate = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -108,7 +108,7 @@ class CInputWindow {
 
 // One window for the suite: destroying the active window takes Wine seconds.
 class Win32InputTest : public ::testing::Test {
-   protected:
+protected:
     static void SetUpTestSuite() { s_pWindow = new CInputWindow(input); }
     static void TearDownTestSuite() {
         delete s_pWindow;

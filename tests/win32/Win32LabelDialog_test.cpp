@@ -33,7 +33,7 @@ std::string Label(int i) { return "label " + std::to_string(i); }
 
 // The program's file is in C:\VokRM, whose settings file takes every write.
 class ProgramProcess : public QuietProcess {
-   public:
+public:
     std::uint32_t QueryModuleFileName(ModuleHandle, char* pszBuffer, std::uint32_t nSize) override {
         const char* pszPath = "C:\\VokRM\\VokRM.exe";
         const std::uint32_t n = static_cast<std::uint32_t>(std::strlen(pszPath));
@@ -45,7 +45,7 @@ class ProgramProcess : public QuietProcess {
 };
 
 class RecordingProfile : public QuietProfile {
-   public:
+public:
     std::map<std::string, std::string> written;  // "file|section|key" -> value
     bool WriteValue(const char* pszSection, const char* pszKey, const char* pszValue,
                     const char* pszFile) override {

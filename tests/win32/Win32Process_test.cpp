@@ -235,7 +235,7 @@ namespace {
 // A debug monitor: receives the lines that OutputDebugStringA hands to one, through the system's shared
 // buffer and its two events.
 class DebugMonitor {
-   public:
+public:
     DebugMonitor() {
         m_hBufferReady = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_BUFFER_READY");
         m_hDataReady = CreateEventA(nullptr, FALSE, FALSE, "DBWIN_DATA_READY");
@@ -268,7 +268,7 @@ class DebugMonitor {
         return std::string(m_pView + sizeof dwPid);
     }
 
-   private:
+private:
     static constexpr DWORD kSize = 4096;
     HANDLE m_hBufferReady = nullptr;
     HANDLE m_hDataReady = nullptr;

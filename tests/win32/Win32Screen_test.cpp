@@ -41,7 +41,7 @@ constexpr gfx::Pixel kQuadrants[2][2] = {{0xE01020, 0x20E040}, {0x3050E0, 0xF0F0
 constexpr gfx::Pixel kGrey = 0x808080;
 
 class CPaintedWindow {
-   public:
+public:
     enum class Look { Quadrants, Grey };
 
     CPaintedWindow(const RECT& rc, Look look) : m_rc(rc), m_look(look) {
@@ -103,7 +103,7 @@ class CPaintedWindow {
         return pixels;
     }
 
-   private:
+private:
     static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (uMsg == WM_NCCREATE) {
             const auto* pCreate = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -143,7 +143,7 @@ class CPaintedWindow {
 // --- The fixture ---
 
 class Win32ScreenTest : public ::testing::Test {
-   protected:
+protected:
     void TearDown() override {
         for (const SurfaceHandle h : m_surfaces) screen.DeleteSurface(h);
         for (const DrawContextHandle h : m_contexts) screen.DeleteMemoryContext(h);
@@ -168,7 +168,7 @@ class Win32ScreenTest : public ::testing::Test {
 
     CWin32ScreenService screen;
 
-   private:
+private:
     std::vector<SurfaceHandle> m_surfaces;
     std::vector<DrawContextHandle> m_contexts;
 };

@@ -54,7 +54,7 @@ inline std::string ModuleDirectory() {
 // A fresh directory under the system's temporary directory, removed with everything in it (read-only
 // files included).
 class ScratchDir {
-   public:
+public:
     explicit ScratchDir(const char* pszPrefix = "vokrm-test") {
         char szTemp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, szTemp);
@@ -81,14 +81,14 @@ class ScratchDir {
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "\\" + name; }
 
-   private:
+private:
     std::string m_path;
 };
 
 // Ends the message loop of a thread with WM_QUIT and kTimedOut if the test has not disarmed it by the
 // deadline, so a loop that would wait for ever fails the test instead of hanging it.
 class LoopWatchdog {
-   public:
+public:
     static constexpr int kTimedOut = -77;
 
     explicit LoopWatchdog(DWORD dwThreadId = GetCurrentThreadId())
@@ -109,7 +109,7 @@ class LoopWatchdog {
     LoopWatchdog(const LoopWatchdog&) = delete;
     LoopWatchdog& operator=(const LoopWatchdog&) = delete;
 
-   private:
+private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_bDisarmed = false;
@@ -126,7 +126,7 @@ struct RecordedMessage {
 // A window procedure that records every message on the window thread and answers "use the default"
 // unless the test's answer function says otherwise.
 class CRecordingProcedure : public IWindowProcedure {
-   public:
+public:
     using Answer = std::function<bool(const RecordedMessage& m, WndResult& result)>;
 
     explicit CRecordingProcedure(Answer answer = nullptr) : m_answer(std::move(answer)) {}
@@ -154,7 +154,7 @@ class CRecordingProcedure : public IWindowProcedure {
         return out;
     }
 
-   private:
+private:
     Answer m_answer;
     mutable std::mutex m_mutex;
     std::vector<RecordedMessage> m_messages;

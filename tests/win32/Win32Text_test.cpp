@@ -23,7 +23,7 @@ using namespace contracts;
 
 // GDI's text on surfaces of the screen service, drawn through a memory context as the overlay draws.
 class Win32TextTraits {
-   public:
+public:
     // DrawTextA ends a cut line in three full stops.
     static constexpr const char* kEllipsis = "...";
 
@@ -61,7 +61,7 @@ class Win32TextTraits {
         return ToFontHandle(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
     }
 
-   private:
+private:
     CWin32ScreenService m_screen;
     CWin32TextService m_text;
     DrawContextHandle m_hDC;

@@ -52,7 +52,7 @@ void DispatchPending() {
 
 // A hidden top-level window of the test's own that records the commands it receives.
 class CommandWindow {
-   public:
+public:
     CommandWindow() {
         static const ATOM atom = [] {
             WNDCLASSA wc = {};
@@ -74,7 +74,7 @@ class CommandWindow {
 
     std::vector<WPARAM> commands;
 
-   private:
+private:
     static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         auto* pSelf = reinterpret_cast<CommandWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
         if (uMsg == WM_COMMAND && pSelf != nullptr) {
@@ -325,7 +325,7 @@ TEST(Win32Tray, UnknownMenusAndNullHandlesAreRefused) {
 // is on the screen it posts the keys, as the keyboard would; should the menu stay open past a
 // deadline, it ends the tracking so that a failing test ends too.
 class MenuKeys {
-   public:
+public:
     explicit MenuKeys(HWND hTarget, std::vector<WPARAM> keys) : m_hTarget(hTarget), m_keys(std::move(keys)) {
         s_pCurrent = this;
         m_ullDeadline = GetTickCount64() + 5000;
@@ -342,7 +342,7 @@ class MenuKeys {
     bool Forced() const { return m_bForced; }
     POINT ShownAt() const { return m_ptShown; }
 
-   private:
+private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
         if (s_pCurrent != nullptr) s_pCurrent->Tick();
     }

@@ -61,7 +61,7 @@ void AskToClose(Display* d, Window w) {
 }
 
 class InstanceLockTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override {
         m_d = OpenX11Display(nullptr);
         ASSERT_NE(m_d, nullptr) << "these tests need an X server (DISPLAY)";

@@ -47,7 +47,7 @@ inline int WaitExit(pid_t pid) {
 }
 
 class ProgramSandbox {
-   public:
+public:
     // Empty Dir() when the directory could not be made.
     explicit ProgramSandbox(const char* pszPrefix) {
         namespace fs = std::filesystem;
@@ -111,7 +111,7 @@ class ProgramSandbox {
         return nExit;
     }
 
-   private:
+private:
     std::filesystem::path m_dir;
     std::vector<pid_t> m_running;
 };

@@ -52,7 +52,7 @@ std::uint32_t Pattern(int x, int y, int nSeed) {
 // A full-screen window showing a pattern that stands for the slide, holding the keyboard, recording the
 // keys it gets.
 class PatternWindow {
-   public:
+public:
     explicit PatternWindow(Display* d) : m_d(d) {
         m_nWidth = DisplayWidth(d, DefaultScreen(d));
         m_nHeight = DisplayHeight(d, DefaultScreen(d));
@@ -102,7 +102,7 @@ class PatternWindow {
         return m_keys;
     }
 
-   private:
+private:
     Display* m_d;
     Window m_w = 0;
     int m_nWidth = 0;
@@ -112,7 +112,7 @@ class PatternWindow {
 };
 
 class ProgramTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override {
         m_d = OpenX11Display(nullptr);
         ASSERT_NE(m_d, nullptr) << "these tests need an X server (DISPLAY)";
@@ -424,7 +424,7 @@ std::string ReadAll(const fs::path& file) {
 }
 
 class ProgramWithoutDisplayTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override {
         char szTemplate[] = "/tmp/vokrm-nodisplay-XXXXXX";
         ASSERT_NE(mkdtemp(szTemplate), nullptr);

@@ -47,7 +47,7 @@ bool WaitUntil(const std::function<bool()>& condition) {
 }
 
 class RecordingProc : public IWindowProcedure {
-   public:
+public:
     std::vector<std::pair<MsgId, LParam>> seen;
     WndResult MainWndProc(WindowHandle, MsgId uMsg, WParam, LParam lParam) override {
         seen.emplace_back(uMsg, lParam);
@@ -94,7 +94,7 @@ QRect ShownRect(Display* pDisplay, Window window) {
 }
 
 class TrayOnX11 : public testing::Test {
-   protected:
+protected:
     void SetUp() override {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "these tests need an X server (DISPLAY)";
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");

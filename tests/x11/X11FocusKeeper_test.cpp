@@ -19,12 +19,12 @@ using namespace x11test;
 // A mapped window of the test's own connection, outside any window manager's care, that can take the
 // keyboard.
 class CFocusableWindow {
-   public:
+public:
     explicit CFocusableWindow(const CTestDisplay& display) : m_display(display) {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
-        m_window = XCreateWindow(display.get(), display.Root(), 10, 10, 50, 40, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWOverrideRedirect, &attributes);
+        m_window = XCreateWindow(display.get(), display.Root(), 10, 10, 50, 40, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
         XMapRaised(display.get(), m_window);
         XSync(display.get(), False);
     }
@@ -37,13 +37,13 @@ class CFocusableWindow {
 
     Window id() const { return m_window; }
 
-   private:
+private:
     const CTestDisplay& m_display;
     Window m_window = 0;
 };
 
 class X11FocusKeeperTest : public X11QtTest {
-   protected:
+protected:
     void SetUp() override {
         X11QtTest::SetUp();
         if (HasFatalFailure()) return;

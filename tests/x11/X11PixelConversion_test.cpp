@@ -2,13 +2,14 @@
 // layout of depth, byte order and colour masks gives blue, green, red, and nothing is written past the
 // surface. No server is needed: the images are made in memory.
 
+#include "platform/linux/x11/X11PixelConversion.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <vector>
 
 #include "platform/linux/LinuxSurface.h"
-#include "platform/linux/x11/X11PixelConversion.h"
 #include "tests/x11/X11TestPixels.h"
 
 // Xlib last: its macros would clash with the names of the headers above.

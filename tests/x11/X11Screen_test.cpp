@@ -61,9 +61,9 @@ std::function<gfx::Pixel(int, int)> PixelsOf(const gfx::Surface& s) {
 // The screen's pixels in rc, read with XGetImage, as 0x00RRGGBB for a 24-bit TrueColor screen.
 std::vector<gfx::Pixel> ScreenPixels(const CTestDisplay& display, const QRect& rc) {
     std::vector<gfx::Pixel> pixels;
-    XImage* pImage = XGetImage(display.get(), display.Root(), rc.x(), rc.y(),
-                               static_cast<unsigned>(rc.width()), static_cast<unsigned>(rc.height()),
-                               AllPlanes, ZPixmap);
+    XImage* pImage =
+        XGetImage(display.get(), display.Root(), rc.x(), rc.y(), static_cast<unsigned>(rc.width()),
+                  static_cast<unsigned>(rc.height()), AllPlanes, ZPixmap);
     if (pImage == nullptr) return pixels;
     pixels.reserve(static_cast<std::size_t>(rc.width()) * static_cast<std::size_t>(rc.height()));
     for (int y = 0; y < rc.height(); ++y)
@@ -88,7 +88,7 @@ std::function<gfx::Pixel(int, int)> ScreenOf(const CTestDisplay& display, const 
 // A window above all others, outside any window manager's care, whose background is a pattern: the
 // server paints it again by itself whenever something uncovers it.
 class CPatternWindow {
-   public:
+public:
     CPatternWindow(const CTestDisplay& display, const QSize& size) : m_display(display), m_size(size) {
         Display* pDisplay = display.get();
         XSetWindowAttributes attributes{};
@@ -140,7 +140,7 @@ class CPatternWindow {
         XSync(m_display.get(), False);
     }
 
-   private:
+private:
     const CTestDisplay& m_display;
     const QSize m_size;
     Window m_window = 0;
@@ -274,14 +274,14 @@ TEST_F(X11QtTest, ScreenSizeIsTheRootWindowsInDevicePixels) {
 // --- Presenting ---
 
 class CPlainProcedure : public IWindowProcedure {
-   public:
+public:
     WndResult MainWndProc(WindowHandle, MsgId, WParam, LParam) override { return WndResult{}; }
 };
 
 // The window paints either straight from the shared surface (the first surface it shows is one, as in
 // the program) or through Qt's buffer (it was shown before anything was presented).
 class X11PresentTest : public X11QtTest, public ::testing::WithParamInterface<bool> {
-   protected:
+protected:
     void SetUp() override {
         X11QtTest::SetUp();
         if (HasFatalFailure()) return;

@@ -46,7 +46,7 @@ inline bool WaitUntil(const std::function<bool()>& condition) {
 
 // The test's own connection, apart from the service's and Qt's.
 class CTestDisplay {
-   public:
+public:
     CTestDisplay() : m_pDisplay(OpenX11Display(nullptr)) {}
     ~CTestDisplay() {
         if (m_pDisplay != nullptr) XCloseDisplay(m_pDisplay);
@@ -64,7 +64,7 @@ class CTestDisplay {
         return QSize(static_cast<int>(w), static_cast<int>(h));
     }
 
-   private:
+private:
     Display* m_pDisplay;
 };
 
@@ -76,7 +76,7 @@ inline bool ScreenHasSurfaceLayout(const CTestDisplay& display) {
 }
 
 class X11Test : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "these tests need an X server (DISPLAY)";
         ASSERT_NE(display.get(), nullptr) << "cannot connect to the X server";
@@ -88,7 +88,7 @@ class X11Test : public ::testing::Test {
 
 // The services as the program runs them: beside a QApplication on the same server.
 class X11QtTest : public X11Test {
-   protected:
+protected:
     void SetUp() override {
         X11Test::SetUp();
         // These tests are about the real X server: Qt runs on it too, not offscreen.

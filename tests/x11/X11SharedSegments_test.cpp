@@ -3,6 +3,11 @@
 // while as a spare, kept by surfaces that outlive the service, and gone with a program that is killed.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,12 +21,6 @@
 #include "platform/linux/x11/X11Screen.h"
 #include "tests/x11/X11ServerFixture.h"
 #include "tests/x11/X11TestPixels.h"
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/shm.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -118,7 +117,7 @@ TEST_F(X11Test, SurfacesOutliveTheirService) {
 
 // Ends a child process however the test ends.
 class CChildGuard {
-   public:
+public:
     explicit CChildGuard(pid_t pid) : m_pid(pid) {}
     ~CChildGuard() { Kill(); }
     CChildGuard(const CChildGuard&) = delete;
@@ -132,7 +131,7 @@ class CChildGuard {
         return m_nStatus;
     }
 
-   private:
+private:
     pid_t m_pid;
     int m_nStatus = 0;
 };

@@ -31,7 +31,7 @@ void FailingRequest(Display* pDisplay) {
 }
 
 class XErrorTrapTest : public X11Test {
-   protected:
+protected:
     void SetUp() override {
         X11Test::SetUp();
         s_nPassedOn = 0;

@@ -47,7 +47,7 @@ TEST(KeysymOfVirtualKey, NamesThePageKeysAndNoOther) {
 // A window of the test's own connection, above all others, with the keyboard focus and the pointer in
 // its middle; it reports key and button events.
 class CFocusedWindow {
-   public:
+public:
     CFocusedWindow() : m_pDisplay(OpenX11Display(nullptr)) {
         if (m_pDisplay == nullptr) return;
         XSetWindowAttributes attributes{};
@@ -110,7 +110,7 @@ class CFocusedWindow {
         return Next([](const XEvent& e) { return e.type == ButtonPress || e.type == ButtonRelease; }, event);
     }
 
-   private:
+private:
     Display* m_pDisplay;
     Window m_window = 0;
     bool m_bReady = false;
@@ -118,7 +118,7 @@ class CFocusedWindow {
 };
 
 class XTestInputTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server (DISPLAY)";
         ASSERT_TRUE(input.IsAvailable()) << "no XTest on the X server";

@@ -6,10 +6,10 @@
 #include "platform/linux/FocusKeeper.h"
 
 class CX11FocusKeeper : public IFocusKeeper {
-   public:
+public:
     void RememberFocus() override;
     void GiveFocusBack() override;
 
-   private:
+private:
     unsigned long m_focusBefore = 0;  // an X window id
 };

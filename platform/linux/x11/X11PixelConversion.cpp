@@ -1,18 +1,18 @@
 #include "platform/linux/x11/X11PixelConversion.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace {
 
 // One colour channel of a pixel value as 8 bits, from the channel's mask in the image.
 class CChannel {
-   public:
+public:
     explicit CChannel(unsigned long mask) {
         if (mask == 0) return;
         while ((mask & 1u) == 0) {
@@ -28,7 +28,7 @@ class CChannel {
         return static_cast<std::uint32_t>((v * 255 + m_max / 2) / m_max);
     }
 
-   private:
+private:
     int m_nShift = 0;
     unsigned long m_max = 0;
 };

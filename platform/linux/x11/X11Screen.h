@@ -25,7 +25,7 @@ enum class X11CaptureMemory {
 };
 
 class CX11ScreenService : public IScreenService {
-   public:
+public:
     // Connects to pszDisplay (null: $DISPLAY). Without a connection every capture fails and surfaces are
     // plain memory.
     explicit CX11ScreenService(X11CaptureMemory memory = X11CaptureMemory::SharedWhereAvailable,
@@ -62,7 +62,7 @@ class CX11ScreenService : public IScreenService {
     // Each time the counter passes between 0 and -1, every main widget blanks or restores its cursor.
     int ShowCursor(bool bShow) override;
 
-   private:
+private:
     bool CaptureByCopy(SurfaceHandle hSurface, std::int32_t x, std::int32_t y, std::int32_t nWidth,
                        std::int32_t nHeight);
 

@@ -13,7 +13,7 @@ struct LinuxSurface;
 struct X11Connection;
 
 class CX11SharedImage {
-   public:
+public:
     // Takes a segment the server can write nWidth x nHeight screen pixels into; null when the screen's
     // pixels are not laid out as a surface's or the server cannot attach it (a remote display).
     static std::shared_ptr<CX11SharedImage> New(const std::shared_ptr<X11Connection>& pConnection, int nWidth,
@@ -36,7 +36,7 @@ class CX11SharedImage {
     // works, so this waits for it: the caller may draw into the surface again right after.
     void PutOnWindow(unsigned long window, const QRect& rect) const;
 
-   private:
+private:
     struct Segment;  // the XImage and the segment as Xlib and the kernel know them
     std::shared_ptr<X11Connection> m_pConnection;
     std::unique_ptr<Segment> m_pSegment;

@@ -14,7 +14,7 @@ class QTimer;
 struct LinuxSurface;
 
 class CX11SurfaceSpares {
-   public:
+public:
     CX11SurfaceSpares();
     ~CX11SurfaceSpares();
     CX11SurfaceSpares(const CX11SurfaceSpares&) = delete;
@@ -28,7 +28,7 @@ class CX11SurfaceSpares {
     // How long spares wait for new surfaces; 0 or less frees every spare now and keeps none from then on.
     void SetKeepMs(int nMs);
 
-   private:
+private:
     static constexpr std::size_t kMaxSpares = 2;
 
     int m_nKeepMs = 15000;

@@ -7,7 +7,7 @@
 struct _XDisplay;  // Xlib's Display
 
 class CXErrorTrap {
-   public:
+public:
     explicit CXErrorTrap(_XDisplay* pDisplay);
     ~CXErrorTrap();
     CXErrorTrap(const CXErrorTrap&) = delete;
@@ -16,7 +16,7 @@ class CXErrorTrap {
     // Waits until the server has answered every request so far; true when none of them failed.
     bool Sync();
 
-   private:
+private:
     _XDisplay* const m_pOuterDisplay;
     const int m_nOuterErrors;
     // Whether this trap put the handler in place; a trap within another finds it there already.

@@ -1,11 +1,11 @@
 #include "platform/linux/x11/XTestInput.h"
 
-#include "platform/Messages.h"
-#include "platform/linux/x11/X11Open.h"
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "platform/Messages.h"
+#include "platform/linux/x11/X11Open.h"
 
 namespace {
 

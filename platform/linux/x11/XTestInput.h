@@ -14,7 +14,7 @@ struct _XDisplay;  // Xlib's Display
 std::uint32_t KeysymOfVirtualKey(std::uint8_t bVk);
 
 class CXTestInput : public IInputService {
-   public:
+public:
     // Connects to pszDisplay (null: $DISPLAY).
     explicit CXTestInput(const char* pszDisplay = nullptr);
     ~CXTestInput() override;
@@ -36,6 +36,6 @@ class CXTestInput : public IInputService {
     // Synthesized events carry no extra information on X11.
     LParam MessageExtraInfo() override { return 0; }
 
-   private:
+private:
     _XDisplay* m_pDisplay = nullptr;
 };
