@@ -98,7 +98,10 @@ inline Bytes Rle8Bmp() {
     Bytes b = BmpHeader(4, 2, 8, kBmpRle8, static_cast<std::uint32_t>(runs.size()), 3);
     const std::uint8_t palette[] = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0};  // black, blue, red
     std::copy(std::begin(palette), std::end(palette), b.begin() + 54);
-    b.insert(b.end(), runs.begin(), runs.end());
+    // Room made first: an insert that grows the vector makes optimising GCC 12 warn of a copy past its end.
+    const std::size_t nHead = b.size();
+    b.resize(nHead + runs.size());
+    std::copy(runs.begin(), runs.end(), b.begin() + static_cast<std::ptrdiff_t>(nHead));
     Put32(b, 2, static_cast<std::uint32_t>(b.size()));
     return b;
 }

@@ -109,8 +109,12 @@ bool ProcessLives(DWORD dwProcessId) {
 // remove nothing): plain files of our name whose process has ended, so a save still running in another
 // instance keeps its file. One that some process still holds open cannot be deleted and stays.
 void RemoveStaleTemporaries(const std::string& dir) {
-    const std::string pattern =
-        JoinPath(dir, "*" + std::string(kTempTag) + "*" + std::string(kTempExtension));
+    // Appended piece by piece: joined with +, optimising GCC 12 warns of an overlapping copy that cannot be.
+    std::string name = "*";
+    name += kTempTag;
+    name += '*';
+    name += kTempExtension;
+    const std::string pattern = JoinPath(dir, name);
     WIN32_FIND_DATAA found;
     HANDLE hFind = FindFirstFileA(pattern.c_str(), &found);
     if (hFind == INVALID_HANDLE_VALUE) return;

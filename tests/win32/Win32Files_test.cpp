@@ -245,7 +245,9 @@ TEST(Win32FilesReplace, WorksInADirectoryTooDeepForTheTemporarysName) {
     ScratchDir dir("vokrm-files");
     std::string deep = dir.Path();
     while (deep.size() < MAX_PATH - 20) {
-        deep += "\\" + std::string(std::min<std::size_t>(40, MAX_PATH - 20 - deep.size()), 'd');
+        const std::size_t n = std::min<std::size_t>(40, MAX_PATH - 20 - deep.size());
+        deep += '\\';
+        deep.append(n, 'd');
         ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep;
     }
     const std::string path = deep + "\\LqRemote.ini";

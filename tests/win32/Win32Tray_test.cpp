@@ -148,9 +148,12 @@ TEST(Win32TrayRecord, TheTipIsAtMost63CharactersAndEndsInAZero) {
 // record ends between two characters of the code page instead. Lead bytes are told from the start of the
 // text: in GBK a second byte may look like a lead byte itself.
 TEST(Win32TrayRecord, ALongTipIsCutBetweenTwoCharactersOfTheCodePage) {
-    auto Times = [](int n, const std::string& s) {
-        std::string out;
+    // n copies of s after a prefix and before a suffix, appended piece by piece (joined with +,
+    // optimising GCC 12 warns of an overlapping copy that cannot be).
+    auto Times = [](int n, const std::string& s, const char* pszPrefix = "", const char* pszSuffix = "") {
+        std::string out = pszPrefix;
         for (int i = 0; i < n; ++i) out += s;
+        out += pszSuffix;
         return out;
     };
     const std::string gbk = "\xB0\xA1";   // one character in GBK, both bytes in its lead range
@@ -162,14 +165,14 @@ TEST(Win32TrayRecord, ALongTipIsCutBetweenTwoCharactersOfTheCodePage) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"GBK, cut through the 32nd character", 936, Times(31, gbk) + "\xB0", Times(31, gbk)},
-        {"GBK, 63 bytes of whole characters", 936, "a" + Times(31, gbk), "a" + Times(31, gbk)},
-        {"GBK, a whole array whose last character fits", 936, "a" + Times(31, gbk) + "\xB0",
-         "a" + Times(31, gbk)},
-        {"Big5, cut through a character", 950, "ab" + Times(30, big5) + "\xA7", "ab" + Times(30, big5)},
-        {"Big5, 63 bytes of whole characters", 950, "a" + Times(31, big5), "a" + Times(31, big5)},
+        {"GBK, cut through the 32nd character", 936, Times(31, gbk, "", "\xB0"), Times(31, gbk)},
+        {"GBK, 63 bytes of whole characters", 936, Times(31, gbk, "a"), Times(31, gbk, "a")},
+        {"GBK, a whole array whose last character fits", 936, Times(31, gbk, "a", "\xB0"),
+         Times(31, gbk, "a")},
+        {"Big5, cut through a character", 950, Times(30, big5, "ab", "\xA7"), Times(30, big5, "ab")},
+        {"Big5, 63 bytes of whole characters", 950, Times(31, big5, "a"), Times(31, big5, "a")},
         {"a single-byte code page keeps every byte", 1252, Times(63, "\xB0"), Times(63, "\xB0")},
-        {"short tips are whole", 936, "VokRM " + gbk, "VokRM " + gbk},
+        {"short tips are whole", 936, Times(1, gbk, "VokRM "), Times(1, gbk, "VokRM ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
