@@ -32,6 +32,9 @@
 #include "platform/linux/x11/X11Screen.h"
 #include "platform/linux/x11/XTestInput.h"
 
+// Xlib last: its macros would clash with Qt's and the benchmark's names.
+#include <X11/Xlib.h>
+
 namespace {
 
 // A surface of the screen's size from a service that captures the given way.
@@ -80,8 +83,12 @@ public:
     bool Begin() { return m_overlay.Begin(m_hWnd) == 1; }
     void End() {
         m_overlay.End();
-        // Hiding and showing go through the event loop, as they do in the program.
+        // Hiding and showing go through the event loop, as they do in the program. The server then
+        // repaints what the window covered; in the program that happens while the presenter talks, not
+        // when the next key comes, so it is waited for here, outside the time of a Begin.
         QCoreApplication::processEvents();
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            XSync(x11->display(), False);
     }
 
 private:
@@ -116,19 +123,18 @@ void OverlayBegin(benchmark::State& state) {
     }
 }
 
-// Begin's pixel work alone: two fresh surfaces, the capture into one, its copy into the other.
+// Begin's pixel work alone: the two surfaces (from the frames the last ones left), the capture into one
+// and its copy into the other.
 void BeginPixels(benchmark::State& state) {
     CX11ScreenService screen;
     const ScreenSize size = screen.ScreenSizePixels();
     for (auto _ : state) {
         SurfaceHandle hCanvas = screen.CreateSurface(nullptr, size.cx, size.cy);
-        SurfaceHandle hBackdrop = screen.CreateSurface(nullptr, size.cx, size.cy);
-        if (!screen.CaptureScreen(hCanvas)) {
+        SurfaceHandle hBackdrop = screen.CreateKeptSurface(nullptr, size.cx, size.cy);
+        if (!screen.CaptureScreenAndCopy(hCanvas, hBackdrop)) {
             state.SkipWithError("the capture failed");
             return;
         }
-        gfx::CopyRect(screen.SurfacePixels(hBackdrop), screen.SurfacePixels(hCanvas),
-                      EffectRect{0, 0, size.cx, size.cy});
         benchmark::ClobberMemory();
         state.PauseTiming();
         screen.DeleteSurface(hCanvas);

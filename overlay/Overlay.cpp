@@ -1,6 +1,5 @@
 #include "overlay/Overlay.h"
 
-#include "gfx/Raster.h"
 #include "platform/Messages.h"
 
 COverlay::COverlay(const EffectContext& ctx, EffectFactory pfnFactory)
@@ -20,13 +19,11 @@ int COverlay::Begin(WindowHandle hWnd_) {
     }
     // The screen is taken while the window is still hidden, so both copies show what the user saw.
     // A screen that cannot be read would put a blank picture over the presentation: give up instead.
-    if (!p.screen.CaptureScreen(hCanvas)) {
+    if (!p.screen.CaptureScreenAndCopy(hCanvas, hBackdrop)) {
         End();
         return 0;
     }
-    const EffectRect rcScreen{0, 0, size.cx, size.cy};
-    gfx::CopyRect(p.screen.SurfacePixels(hBackdrop), p.screen.SurfacePixels(hCanvas), rcScreen);
-    p.screen.PresentRect(hWnd, hMemDC, hCanvas, rcScreen);
+    p.screen.PresentRect(hWnd, hMemDC, hCanvas, EffectRect{0, 0, size.cx, size.cy});
 
     p.window.PlaceTopmost(hWnd, 0, 0, size.cx, size.cy);
     p.window.ShowMainWindow(hWnd, SW_SHOW);
@@ -38,7 +35,7 @@ int COverlay::CreateSurfaces(int nWidth, int nHeight) {
     hMemDC = screen.CreateMemoryContext(hWnd);
     if (hMemDC == nullptr) return 0;
     hCanvas = screen.CreateSurface(hMemDC, nWidth, nHeight);
-    hBackdrop = screen.CreateSurface(hMemDC, nWidth, nHeight);
+    hBackdrop = screen.CreateKeptSurface(hMemDC, nWidth, nHeight);
     // Whatever was created is freed by the End that follows a failure.
     return hCanvas != nullptr && hBackdrop != nullptr ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gfx/EffectRect.h"
+#include "gfx/Raster.h"
 #include "gfx/Surface.h"
 #include "platform/Types.h"
 
@@ -22,12 +23,26 @@ public:
     // A 32-bit surface (blue, green, red, unused) of the given size that the window can show; null
     // on failure. Its rows may be stored bottom-up.
     virtual SurfaceHandle CreateSurface(DrawContextHandle hDC, int nWidth, int nHeight) = 0;
+    // A surface that is never captured into or shown, only drawn from and into (the overlay's untouched
+    // copy of the screen), so it may live in memory the display never sees. Its pixels are unspecified
+    // until written. Where the platform makes no difference, an ordinary surface.
+    virtual SurfaceHandle CreateKeptSurface(DrawContextHandle hDC, int nWidth, int nHeight) {
+        return CreateSurface(hDC, nWidth, nHeight);
+    }
     virtual void DeleteSurface(SurfaceHandle hSurface) = 0;
     // The pixels of a surface; an empty view for a null handle.
     virtual gfx::Surface SurfacePixels(SurfaceHandle hSurface) = 0;
 
     // Copies the whole screen, as the user sees it, into the surface at its origin.
     virtual bool CaptureScreen(SurfaceHandle hSurface) = 0;
+    // Copies the screen into hSurface as CaptureScreen does, then the whole of hSurface into hCopy, a
+    // surface of the same size. A platform may overlap the copy with the capture.
+    virtual bool CaptureScreenAndCopy(SurfaceHandle hSurface, SurfaceHandle hCopy) {
+        if (!CaptureScreen(hSurface)) return false;
+        const gfx::Surface source = SurfacePixels(hSurface);
+        gfx::CopyRect(SurfacePixels(hCopy), source, EffectRect{0, 0, source.nWidth, source.nHeight});
+        return true;
+    }
     // Shows a rectangle of the surface at the same place of the window (client coordinates). The
     // rectangle is clipped to the surface and the window.
     virtual void PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHandle hSurface,

@@ -114,7 +114,7 @@ TEST_F(ScreenShade, TheDownKeyStepsThroughTheSixteenColoursAndBackToRed) {
     }
 }
 
-TEST_F(ScreenShade, AnUpdateShowsOnlyTheOldShadeRestoredAndTheNewOne) {
+TEST_F(ScreenShade, AnUpdateShowsOnlyWhatChanged) {
     ASSERT_NO_FATAL_FAILURE(Open(40, 30, 4, 20));
     ExpectPictures(ShadePicture({0, 20, 40, 10}, kRed));
 
@@ -124,14 +124,21 @@ TEST_F(ScreenShade, AnUpdateShowsOnlyTheOldShadeRestoredAndTheNewOne) {
         bool bKey;  // a remote key n instead of a mouse move
         int n;
         EffectRect rcCovered;
-        std::vector<EffectRect> shown;  // what reaches the window: the old and the new shade
+        Pixel colour;
+        // What reaches the window: the strip between the old and the new edge while the shade only
+        // moves; the old shade and the new one when it turns or changes colour.
+        std::vector<EffectRect> shown;
     };
+    constexpr Pixel kYellow = 0x00FFFF00;
     const Step kSteps[] = {
-        {"shrink", 4, 25, false, 0, {0, 25, 40, 5}, {{0, 20, 40, 10}, {0, 25, 40, 5}}},
-        {"grow", 4, 12, false, 0, {0, 12, 40, 18}, {{0, 25, 40, 5}, {0, 12, 40, 18}}},
-        {"turn to the left", 9, 12, true, 1, {0, 0, 9, 30}, {{0, 12, 40, 18}, {0, 0, 9, 30}}},
-        {"key 5 follows the cursor", 30, 5, true, 5, {0, 0, 30, 30}, {{0, 0, 9, 30}, {0, 0, 30, 30}}},
-        {"key 0 likewise", 2, 5, true, 0, {0, 0, 2, 30}, {{0, 0, 30, 30}, {0, 0, 2, 30}}},
+        {"shrink", 4, 25, false, 0, {0, 25, 40, 5}, kRed, {{0, 20, 40, 5}}},
+        {"grow", 4, 12, false, 0, {0, 12, 40, 18}, kRed, {{0, 12, 40, 13}}},
+        {"stay", 4, 12, false, 0, {0, 12, 40, 18}, kRed, {}},
+        {"turn to the left", 9, 12, true, 1, {0, 0, 9, 30}, kRed, {{0, 12, 40, 18}, {0, 0, 9, 30}}},
+        {"key 5 follows the cursor", 30, 5, true, 5, {0, 0, 30, 30}, kRed, {{9, 0, 21, 30}}},
+        {"key 0 likewise", 2, 5, true, 0, {0, 0, 2, 30}, kRed, {{2, 0, 28, 30}}},
+        {"a new colour repaints the shade", 2, 5, true, 2, {0, 0, 2, 30}, kYellow, {{0, 0, 2, 30}}},
+        {"and moves by strips again", 6, 5, false, 0, {0, 0, 6, 30}, kYellow, {{2, 0, 4, 30}}},
     };
     for (const Step& s : kSteps) {
         SCOPED_TRACE(s.name);
@@ -142,7 +149,7 @@ TEST_F(ScreenShade, AnUpdateShowsOnlyTheOldShadeRestoredAndTheNewOne) {
         } else {
             MoveTo(s.x, s.y);
         }
-        const PixelFn canvas = ShadePicture(s.rcCovered, kRed);
+        const PixelFn canvas = ShadePicture(s.rcCovered, s.colour);
         ExpectPictures(canvas, Within(s.shown, canvas, Solid(kJunk)));
     }
 }

@@ -59,22 +59,26 @@ EffectRect Beyond(const EffectRect& a, const EffectRect& b) {
 int CScreenShade::OnMouseMove(int, int) {
     const EffectRect rcNew = ComputeShadeRect();
     if (nColor == nDrawnColor && nDirection == nDrawnDirection) {
-        // The same shade moved: only the strip between its old and new edge changes, so the work is the
-        // size of the movement, not of the screen.
+        // The same shade moved: only the strip between its old and new edge changes, so the work, on the
+        // canvas and on the screen, is the size of the movement, not of the screen.
         const EffectRect rcCanvas = CanvasRect();
         const EffectRect rcOld = gfx::ClipRect(rcLast, rcCanvas.width, rcCanvas.height);
         const EffectRect rcNow = gfx::ClipRect(rcNew, rcCanvas.width, rcCanvas.height);
-        RestoreRect(Beyond(rcOld, rcNow));
-        FillShade(Beyond(rcNow, rcOld));
+        const EffectRect rcUncovered = Beyond(rcOld, rcNow);
+        const EffectRect rcCovered = Beyond(rcNow, rcOld);
+        RestoreRect(rcUncovered);
+        FillShade(rcCovered);
+        PresentRect(rcUncovered);
+        PresentRect(rcCovered);
     } else {
         RestoreRect(rcLast);
         FillShade(rcNew);
+        // Presented after the new shade is drawn, so where the two overlap the window gets the new one.
+        PresentRect(rcLast);
+        PresentRect(rcNew);
     }
     nDrawnColor = nColor;
     nDrawnDirection = nDirection;
-    // Presented after the new shade is drawn, so where the two overlap the window gets the new one.
-    PresentRect(rcLast);
-    PresentRect(rcNew);
     rcLast = rcNew;
     return 0;
 }

@@ -6,10 +6,14 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 #include <set>
 
 #include "platform/Messages.h"
 #include "resources/ResourceIds.h"
+
+// After Qt: xcb names the event types.
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -68,7 +72,9 @@ void CMainWidget::Present(const LinuxSurface* pSurface, const QRect& rect) {
     if (pSurface != nullptr) ChoosePainting(*pSurface);
     m_pPresented = pSurface;
     // Within a paint the picture is copied once the procedure returns; a repaint there would recurse.
-    if (!isVisible() || m_bInPaint) return;
+    // A window shown but not yet on screen gets its whole picture from the paint that comes when it is:
+    // painting it now as well would put every pixel on screen twice.
+    if (!isVisible() || m_bInPaint || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
     // This paint only copies what the core has just drawn: the core is not asked to paint again.
     m_bPresenting = true;
     repaint(rect);
@@ -114,13 +120,18 @@ void CMainWidget::paintEvent(QPaintEvent* pEvent) {
         const QRect rcSurface(0, 0, m_pPresented->nWidth, m_pPresented->nHeight);
         for (const QRect& r : pEvent->region()) {
             const QRect rc = r & rcSurface;
-            if (!rc.isEmpty()) m_pPresented->putOnWindow(winId(), rc);
+            if (rc.isEmpty()) continue;
+            m_pPresented->putOnWindow(winId(), rc);
+            m_nPixelsShown += std::int64_t{rc.width()} * rc.height();
         }
         return;
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : pEvent->region()) painter.drawImage(r, m_pPresented->image, r);
+    for (const QRect& r : pEvent->region()) {
+        painter.drawImage(r, m_pPresented->image, r);
+        m_nPixelsShown += std::int64_t{r.width()} * r.height();
+    }
 }
 
 void CMainWidget::mouseMoveEvent(QMouseEvent* pEvent) {
@@ -155,6 +166,12 @@ void CMainWidget::keyPressEvent(QKeyEvent* pEvent) {
     QWidget::keyPressEvent(pEvent);
 }
 
+// Qt repaints a widget that gains or loses the keyboard, for a focus frame: this window has none, and
+// a repaint would put the whole frozen screen on screen again.
+void CMainWidget::focusInEvent(QFocusEvent*) {}
+
+void CMainWidget::focusOutEvent(QFocusEvent*) {}
+
 void CMainWidget::changeEvent(QEvent* pEvent) {
     if (pEvent->type() == QEvent::ActivationChange && !isActiveWindow()) {
         // Another program took the focus (no window of ours is active), or a window of our own did.
@@ -168,6 +185,21 @@ void CMainWidget::closeEvent(QCloseEvent* pEvent) {
     // Whether the program ends is the procedure's choice, not Qt's.
     pEvent->ignore();
     Deliver(WM_CLOSE, 0, 0);
+}
+
+bool CMainWidget::nativeEvent(const QByteArray& eventType, void* pMessage, qintptr* pResult) {
+    if (eventType != "xcb_generic_event_t") return QWidget::nativeEvent(eventType, pMessage, pResult);
+    const auto* pEvent = static_cast<const xcb_generic_event_t*>(pMessage);
+    const int nType = pEvent->response_type & ~0x80;
+    // Qt paints the whole window when it learns the window is mapped; the exposures the server reports
+    // for that same mapping (they carry its request's number) would paint it all again.
+    if (nType == XCB_MAP_NOTIFY) {
+        m_nMapSequence = pEvent->sequence;
+        m_bMapped = true;
+        return false;
+    }
+    if (nType == XCB_UNMAP_NOTIFY) m_bMapped = false;
+    return nType == XCB_EXPOSE && m_bMapped && pEvent->sequence == m_nMapSequence;
 }
 
 bool CMainWidget::event(QEvent* pEvent) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+#include <cstdint>
 
 #include "platform/Types.h"
 #include "platform/WindowService.h"
@@ -41,6 +42,8 @@ public:
 
     // Whether the window paints straight from shared surfaces, with no buffer of its own.
     bool PaintsOnScreen() const { return m_bOnScreen; }
+    // How many pixels the window has put on screen so far, counted again each time one is repainted.
+    std::int64_t PixelsShown() const { return m_nPixelsShown; }
 
     // The blank cursor over the window while the screen service's show counter is below zero.
     void SetCursorBlank(bool bBlank);
@@ -53,9 +56,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
+    void focusOutEvent(QFocusEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
     bool event(QEvent* pEvent) override;
+    bool nativeEvent(const QByteArray& eventType, void* pMessage, qintptr* pResult) override;
 
 private:
     // What the system does with a message the procedure leaves to it.
@@ -68,6 +74,9 @@ private:
     bool m_bOnScreen = false;
     bool m_bInPaint = false;     // the procedure handles WM_PAINT
     bool m_bPresenting = false;  // the paint under way is a Present's own
+    std::int64_t m_nPixelsShown = 0;
+    bool m_bMapped = false;            // on the X server, between its map and unmap notices
+    std::uint16_t m_nMapSequence = 0;  // the number of the request that mapped it
 };
 
 // A window message queued for the window thread (QCoreApplication::postEvent is thread-safe).

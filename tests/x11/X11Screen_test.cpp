@@ -265,6 +265,41 @@ TEST_F(X11Test, MemoryContextsAreDistinctTokens) {
     screen.DeleteMemoryContext(b);
 }
 
+// The overlay's capture: the screen into the shown surface and the same pixels into the kept one, band by
+// band from a shared surface, by a plain copy otherwise.
+TEST_F(X11QtTest, CaptureAndCopyFillsBothSurfacesWithTheScreen) {
+    for (const X11CaptureMemory memory : {X11CaptureMemory::SharedWhereAvailable, X11CaptureMemory::Copy}) {
+        SCOPED_TRACE(memory == X11CaptureMemory::Copy ? "copy" : "shared");
+        CX11ScreenService screen(memory);
+        const ScreenSize size = screen.ScreenSizePixels();
+        const QSize screenSize(size.cx, size.cy);
+        const SurfaceHandle hShown = screen.CreateSurface(nullptr, size.cx, size.cy);
+        const SurfaceHandle hKept = screen.CreateKeptSurface(nullptr, size.cx, size.cy);
+        ASSERT_NE(hShown, nullptr);
+        ASSERT_NE(hKept, nullptr);
+        EXPECT_EQ(CX11ScreenService::IsSharedSurface(hShown), memory != X11CaptureMemory::Copy);
+        EXPECT_FALSE(CX11ScreenService::IsSharedSurface(hKept));
+
+        CPatternWindow window(display, screenSize);
+        window.SetPattern(3);
+        const QRect all(QPoint(0, 0), screenSize);
+        std::string mismatch = "no capture";
+        const bool bSame = WaitUntil([&] {
+            window.Show();
+            Fill(screen.SurfacePixels(hShown), kMarker);
+            Fill(screen.SurfacePixels(hKept), kMarker);
+            if (!screen.CaptureScreenAndCopy(hShown, hKept)) return false;
+            mismatch = FirstMismatch(PixelsOf(screen.SurfacePixels(hShown)), all, Pattern(3));
+            if (mismatch.empty())
+                mismatch = FirstMismatch(PixelsOf(screen.SurfacePixels(hKept)), all, Pattern(3));
+            return mismatch.empty();
+        });
+        EXPECT_TRUE(bSame) << mismatch;
+        screen.DeleteSurface(hShown);
+        screen.DeleteSurface(hKept);
+    }
+}
+
 TEST_F(X11QtTest, ScreenSizeIsTheRootWindowsInDevicePixels) {
     CX11ScreenService screen;
     const ScreenSize size = screen.ScreenSizePixels();

@@ -1,6 +1,6 @@
 // The shared-memory segments behind the X11 screen service's surfaces, as the kernel lists them: each
-// marked for removal from the start and attached to us and the server, gone with its surface or after a
-// while as a spare, kept by surfaces that outlive the service, and gone with a program that is killed.
+// marked for removal from the start and attached to us and the server, gone with its surface or kept as
+// the one spare, kept by surfaces that outlive the service, and gone with a program that is killed.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -74,29 +74,59 @@ TEST_F(X11Test, SharedSegmentsAreMarkedForRemovalAndGoWithTheirSurfaces) {
     EXPECT_TRUE(SegmentsOf(getpid()).empty());
 }
 
-TEST_F(X11QtTest, FreedSegmentsServeTheNextSurfacesOfTheirSizeAndGoAfterAWhile) {
+// Fresh frames cost a page fault per page on both sides of the connection: the last shared frame stays
+// for the program's life, and the last private one is held a while and then given back to the kernel
+// while staying ready for the next overlay.
+TEST_F(X11QtTest, FreedFramesServeTheNextSurfacesOfTheirSize) {
     CX11ScreenService screen;
     screen.SetSpareKeepMs(300);
     ASSERT_TRUE(screen.SharesMemory());
     ASSERT_TRUE(SegmentsOf(getpid()).empty());
     const SurfaceHandle a = screen.CreateSurface(nullptr, 640, 480);
-    const gfx::Pixel* pBits = screen.SurfacePixels(a).Row(0);
+    const SurfaceHandle kept = screen.CreateKeptSurface(nullptr, 640, 480);
+    EXPECT_FALSE(CX11ScreenService::IsSharedSurface(kept));
+    EXPECT_EQ(SegmentsOf(getpid()).size(), 1u) << "a kept surface takes no shared segment";
+    const gfx::Pixel* pShared = screen.SurfacePixels(a).Row(0);
+    const gfx::Pixel* pPrivate = screen.SurfacePixels(kept).Row(0);
     screen.DeleteSurface(a);
+    screen.DeleteSurface(kept);
     EXPECT_EQ(SegmentsOf(getpid()).size(), 1u);
+    EXPECT_TRUE(screen.HoldsSparePrivateFrame());
 
-    // Another size takes a fresh segment; the same size takes the spare, pixels and all.
+    // Another size takes fresh frames; the same size takes the spares.
     const SurfaceHandle other = screen.CreateSurface(nullptr, 64, 48);
+    const SurfaceHandle otherKept = screen.CreateKeptSurface(nullptr, 64, 48);
     const SurfaceHandle b = screen.CreateSurface(nullptr, 640, 480);
-    EXPECT_EQ(screen.SurfacePixels(b).Row(0), pBits);
+    const SurfaceHandle keptAgain = screen.CreateKeptSurface(nullptr, 640, 480);
+    EXPECT_EQ(screen.SurfacePixels(b).Row(0), pShared);
+    EXPECT_EQ(screen.SurfacePixels(keptAgain).Row(0), pPrivate);
+    EXPECT_FALSE(screen.HoldsSparePrivateFrame());
     EXPECT_EQ(SegmentsOf(getpid()).size(), 2u);
     screen.DeleteSurface(other);
+    screen.DeleteSurface(otherKept);
     screen.DeleteSurface(b);
-    EXPECT_EQ(SegmentsOf(getpid()).size(), 2u);
+    screen.DeleteSurface(keptAgain);
+    EXPECT_EQ(SegmentsOf(getpid()).size(), 1u) << "one shared frame stays, the last one freed";
 
+    // After a while the private frame is given back; the shared one stays, and both serve the next
+    // surfaces still.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!SegmentsOf(getpid()).empty() && std::chrono::steady_clock::now() < end)
+    while (screen.HoldsSparePrivateFrame() && std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(screen.HoldsSparePrivateFrame());
+    EXPECT_EQ(SegmentsOf(getpid()).size(), 1u);
+    const SurfaceHandle c = screen.CreateSurface(nullptr, 640, 480);
+    const SurfaceHandle keptLast = screen.CreateKeptSurface(nullptr, 640, 480);
+    EXPECT_EQ(screen.SurfacePixels(c).Row(0), pShared);
+    EXPECT_EQ(screen.SurfacePixels(keptLast).Row(0), pPrivate);
+    Fill(screen.SurfacePixels(keptLast), kMarker);
+    EXPECT_EQ(screen.SurfacePixels(keptLast).At(639, 479), kMarker);
+    screen.DeleteSurface(c);
+    screen.DeleteSurface(keptLast);
+
+    screen.SetSpareKeepMs(0);
     EXPECT_TRUE(SegmentsOf(getpid()).empty());
+    EXPECT_FALSE(screen.HoldsSparePrivateFrame());
 }
 
 TEST_F(X11Test, SurfacesOutliveTheirService) {

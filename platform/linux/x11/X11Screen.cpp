@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <new>
@@ -13,6 +14,7 @@
 #include "gfx/Raster.h"
 #include "platform/linux/LinuxSurface.h"
 #include "platform/linux/MainWidget.h"
+#include "platform/linux/PrivateFrame.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11Open.h"
 #include "platform/linux/x11/X11PixelConversion.h"
@@ -102,7 +104,7 @@ SurfaceHandle CX11ScreenService::CreateSurface(DrawContextHandle /*hDC*/, int nW
     const bool bShareable = SharesMemory() && nWidth > 0 && nHeight > 0 && nWidth <= kMaxSharedSide &&
                             nHeight <= kMaxSharedSide && std::int64_t{nWidth} * nHeight <= kMaxSharedPixels;
     if (bShareable) {
-        if (auto pSpare = m_pSpares->Take(nWidth, nHeight))
+        if (auto pSpare = m_pSpares->TakeShared(nWidth, nHeight))
             return ToSurfaceHandle(NewSharedSurface(std::move(pSpare)));
         if (auto pShared = CX11SharedImage::New(m_pConnection, nWidth, nHeight))
             return ToSurfaceHandle(NewSharedSurface(std::move(pShared)));
@@ -113,7 +115,32 @@ SurfaceHandle CX11ScreenService::CreateSurface(DrawContextHandle /*hDC*/, int nW
     return ToSurfaceHandle(NewHeapSurface(nWidth, nHeight));
 }
 
+SurfaceHandle CX11ScreenService::CreateKeptSurface(DrawContextHandle /*hDC*/, int nWidth, int nHeight) {
+    auto pFrame = m_pSpares->TakePrivate(nWidth, nHeight);
+    if (pFrame == nullptr) pFrame = CPrivateFrame::New(nWidth, nHeight);
+    return ToSurfaceHandle(NewPrivateFrameSurface(std::move(pFrame)));
+}
+
 void CX11ScreenService::SetSpareKeepMs(int nMs) { m_pSpares->SetKeepMs(nMs); }
+
+bool CX11ScreenService::HoldsSparePrivateFrame() const { return m_pSpares->HoldsPrivate(); }
+
+void CX11ScreenService::PrepareFrames() {
+    const ScreenSize size = ScreenSizePixels();
+    const SurfaceHandle hShown = CreateSurface(nullptr, size.cx, size.cy);
+    const SurfaceHandle hKept = CreateKeptSurface(nullptr, size.cx, size.cy);
+    if (hShown != nullptr && hKept != nullptr) CaptureScreenAndCopy(hShown, hKept);
+    DeleteSurface(hKept);
+    DeleteSurface(hShown);
+}
+
+void CX11ScreenService::PrepareFramesSoon() {
+    if (QCoreApplication::instance() == nullptr) return;
+    m_pPrepareTimer = std::make_unique<QTimer>();
+    m_pPrepareTimer->setSingleShot(true);
+    QObject::connect(m_pPrepareTimer.get(), &QTimer::timeout, [this] { PrepareFrames(); });
+    m_pPrepareTimer->start(0);
+}
 
 void CX11ScreenService::DeleteSurface(SurfaceHandle hSurface) {
     LinuxSurface* p = FromSurfaceHandle(hSurface);
@@ -138,6 +165,19 @@ bool CX11ScreenService::CaptureScreen(SurfaceHandle hSurface) {
     if (pShared != nullptr && nWidth == p->nWidth && nHeight == p->nHeight)
         return pShared->Capture(screen.x(), screen.y());
     return CaptureByCopy(hSurface, screen.x(), screen.y(), nWidth, nHeight);
+}
+
+bool CX11ScreenService::CaptureScreenAndCopy(SurfaceHandle hSurface, SurfaceHandle hCopy) {
+    const LinuxSurface* p = FromSurfaceHandle(hSurface);
+    const LinuxSurface* pCopy = FromSurfaceHandle(hCopy);
+    const CX11SharedImage* pShared = p != nullptr ? SharedImageOf(*p) : nullptr;
+    if (pShared != nullptr && pCopy != nullptr && m_pConnection != nullptr && pCopy->nWidth == p->nWidth &&
+        pCopy->nHeight == p->nHeight) {
+        const QRect screen = PrimaryScreenRect(m_pConnection.get());
+        if (p->nWidth <= screen.width() && p->nHeight <= screen.height())
+            return pShared->CaptureAndCopy(screen.x(), screen.y(), pCopy->View());
+    }
+    return IScreenService::CaptureScreenAndCopy(hSurface, hCopy);
 }
 
 bool CX11ScreenService::CaptureByCopy(SurfaceHandle hSurface, std::int32_t x, std::int32_t y,

@@ -3,8 +3,8 @@
 // captures the primary screen into surfaces the main widget shows:
 //   - Where the server has MIT-SHM and the screen stores pixels as blue, green, red, unused, a surface
 //     is a shared-memory segment the server writes into, so a capture is one XShmGetImage with no copy
-//     (CX11SharedImage); the segments of freed surfaces wait a while for the next ones
-//     (CX11SurfaceSpares).
+//     (CX11SharedImage). A kept surface, which the server never reads, is private memory
+//     (CPrivateFrame). The frames of freed surfaces wait for the next ones (CX11SurfaceSpares).
 //   - Otherwise (no MIT-SHM, a remote display, another pixel format) a surface is heap memory and a
 //     capture is XGetImage and a copy that converts the pixels where needed.
 // Sizes and positions are device pixels of the primary screen, whatever Qt's scale factor.
@@ -16,6 +16,7 @@
 #include "platform/ScreenService.h"
 
 class CX11SurfaceSpares;
+class QTimer;
 struct X11Connection;
 
 // How surfaces take their pixels from the server.
@@ -41,21 +42,32 @@ public:
     // Whether this surface is a segment shared with the server.
     static bool IsSharedSurface(SurfaceHandle hSurface);
 
-    // How long the segments of freed shared surfaces wait for new surfaces of their size (while a Qt
-    // application runs); 0 frees every segment with its surface.
+    // How long the private frames of freed kept surfaces are held for new surfaces of their size before
+    // they are given back to the kernel; 0 frees every frame with its surface, shared ones too.
     void SetSpareKeepMs(int nMs);
+    // Whether a freed private frame is still held (for tests).
+    bool HoldsSparePrivateFrame() const;
+    // Makes the frames of a screen-sized overlay ready, so that the first one after the start costs what
+    // any other does: a capture through a fresh shared frame maps its pages on both sides. Soon: once
+    // the event loop runs.
+    void PrepareFrames();
+    void PrepareFramesSoon();
 
     ScreenSize ScreenSizePixels() override;
     // The context is a token the overlay hands back; nothing is drawn through it on Linux.
     DrawContextHandle CreateMemoryContext(WindowHandle hWnd) override;
     void DeleteMemoryContext(DrawContextHandle hDC) override;
     SurfaceHandle CreateSurface(DrawContextHandle hDC, int nWidth, int nHeight) override;
+    // Private memory: the server never reads it.
+    SurfaceHandle CreateKeptSurface(DrawContextHandle hDC, int nWidth, int nHeight) override;
     // Frees any surface of the Linux layer, loaded pictures included.
     void DeleteSurface(SurfaceHandle hSurface) override;
     gfx::Surface SurfacePixels(SurfaceHandle hSurface) override;
     // The primary screen's rectangle, as far as the surface reaches, goes to the surface's origin; the
     // rest of a surface larger than the screen is left as it was. False when the server gives nothing.
     bool CaptureScreen(SurfaceHandle hSurface) override;
+    // Into a shared surface, the copy is made band by band while the server still captures.
+    bool CaptureScreenAndCopy(SurfaceHandle hSurface, SurfaceHandle hCopy) override;
     void PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHandle hSurface,
                      const EffectRect& rect) override;
     ScreenPoint CursorPos() override;
@@ -68,5 +80,6 @@ private:
 
     std::shared_ptr<X11Connection> m_pConnection;
     std::unique_ptr<CX11SurfaceSpares> m_pSpares;
+    std::unique_ptr<QTimer> m_pPrepareTimer;
     int m_nCursorCount = 0;
 };

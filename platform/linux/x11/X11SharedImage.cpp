@@ -1,10 +1,14 @@
 #include "platform/linux/x11/X11SharedImage.h"
 
 #include <QRect>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/LinuxSurface.h"
 #include "platform/linux/x11/X11Connection.h"
@@ -12,12 +16,14 @@
 #include "platform/linux/x11/XErrorTrap.h"
 
 // Xlib last: its macros (None, Bool, Status, CursorShape, ...) would clash with Qt's names.
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <xcb/shm.h>
 
 // The XImage keeps a pointer to the segment's description, so both live here, at one address, for as
 // long as the image.
@@ -111,6 +117,53 @@ bool CX11SharedImage::Capture(int x, int y) const {
     CXErrorTrap trap(pDisplay);
     const Status ok = XShmGetImage(pDisplay, m_pConnection->Root(), m_pSegment->pImage, x, y, AllPlanes);
     return trap.Sync() && ok != 0;
+}
+
+namespace {
+
+// Rows per band of a capture with copy: small enough that the copy of the last band, which nothing
+// overlaps, is short; large enough that the requests cost nothing beside the pixels.
+constexpr int kBandRows = 64;
+
+}  // namespace
+
+bool CX11SharedImage::CaptureAndCopy(int x, int y, const gfx::Surface& copy) const {
+    Display* pDisplay = m_pConnection->pDisplay;
+    const Segment& s = *m_pSegment;
+    const XImage& image = *s.pImage;
+    if (copy.nWidth != image.width || copy.nHeight != image.height) return false;
+    // Xlib's buffered requests go first; from here on the requests go through the same connection's
+    // xcb side, which lets all of them be sent before the first reply is read.
+    XFlush(pDisplay);
+    xcb_connection_t* pConnection = XGetXCBConnection(pDisplay);
+    const auto root = static_cast<xcb_drawable_t>(m_pConnection->Root());
+    std::vector<xcb_shm_get_image_cookie_t> cookies;
+    for (int nTop = 0; nTop < image.height; nTop += kBandRows) {
+        const int nRows = std::min(kBandRows, image.height - nTop);
+        cookies.push_back(xcb_shm_get_image(
+            pConnection, root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + nTop),
+            static_cast<std::uint16_t>(image.width), static_cast<std::uint16_t>(nRows), ~0u,
+            XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_shm_seg_t>(s.info.shmseg),
+            static_cast<std::uint32_t>(nTop) * static_cast<std::uint32_t>(image.bytes_per_line)));
+    }
+    xcb_flush(pConnection);
+    bool bAll = true;
+    const auto nRowBytes = static_cast<std::size_t>(image.width) * 4;
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        // Every reply is read, so none is left waiting on the connection after a refusal.
+        xcb_generic_error_t* pError = nullptr;
+        xcb_shm_get_image_reply_t* pReply = xcb_shm_get_image_reply(pConnection, cookies[i], &pError);
+        bAll = bAll && pReply != nullptr && pError == nullptr;
+        std::free(pReply);
+        std::free(pError);
+        if (!bAll) continue;
+        const int nTop = static_cast<int>(i) * kBandRows;
+        const int nRows = std::min(kBandRows, image.height - nTop);
+        for (int row = nTop; row < nTop + nRows; ++row)
+            std::memcpy(copy.Row(row), image.data + static_cast<std::ptrdiff_t>(row) * image.bytes_per_line,
+                        nRowBytes);
+    }
+    return bAll;
 }
 
 void CX11SharedImage::PutOnWindow(unsigned long window, const QRect& rect) const {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "gfx/Surface.h"
+
 class QRect;
 struct LinuxSurface;
 struct X11Connection;
@@ -32,6 +34,10 @@ public:
     std::ptrdiff_t Stride() const;
     // Fills the whole image with the screen's pixels from (x, y) on; false when the server refuses.
     bool Capture(int x, int y) const;
+    // Fills the whole image as Capture does and copies it into copy, a surface of the image's size, band
+    // by band: each band of rows is copied as soon as the server has written it, while the server writes
+    // the next, so the copy adds hardly anything to the capture's time. False when the server refuses.
+    bool CaptureAndCopy(int x, int y, const gfx::Surface& copy) const;
     // Copies rect of the segment to the same place of a window. The server reads the segment while it
     // works, so this waits for it: the caller may draw into the surface again right after.
     void PutOnWindow(unsigned long window, const QRect& rect) const;

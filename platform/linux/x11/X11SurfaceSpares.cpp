@@ -6,38 +6,71 @@
 #include <utility>
 
 #include "platform/linux/LinuxSurface.h"
+#include "platform/linux/PrivateFrame.h"
 #include "platform/linux/x11/X11SharedImage.h"
+
+namespace {
+
+template <class Frame>
+std::shared_ptr<Frame> TakeIfSized(std::shared_ptr<Frame>& pSpare, int nWidth, int nHeight) {
+    if (pSpare == nullptr || pSpare->Width() != nWidth || pSpare->Height() != nHeight) return nullptr;
+    return std::move(pSpare);
+}
+
+}  // namespace
 
 CX11SurfaceSpares::CX11SurfaceSpares() = default;
 
 CX11SurfaceSpares::~CX11SurfaceSpares() = default;
 
-std::shared_ptr<CX11SharedImage> CX11SurfaceSpares::Take(int nWidth, int nHeight) {
-    for (auto it = m_images.begin(); it != m_images.end(); ++it) {
-        if ((*it)->Width() == nWidth && (*it)->Height() == nHeight) {
-            auto pShared = std::move(*it);
-            m_images.erase(it);
-            return pShared;
-        }
-    }
-    return nullptr;
+std::shared_ptr<CX11SharedImage> CX11SurfaceSpares::TakeShared(int nWidth, int nHeight) {
+    return TakeIfSized(m_pShared, nWidth, nHeight);
+}
+
+std::shared_ptr<CPrivateFrame> CX11SurfaceSpares::TakePrivate(int nWidth, int nHeight) {
+    auto pFrame = TakeIfSized(m_pPrivate, nWidth, nHeight);
+    if (pFrame != nullptr) m_bPrivateHeld = false;
+    return pFrame;
 }
 
 bool CX11SurfaceSpares::Keep(LinuxSurface& surface) {
-    if (SharedImageOf(surface) == nullptr || m_nKeepMs <= 0 || m_images.size() >= kMaxSpares ||
-        QCoreApplication::instance() == nullptr)
-        return false;
+    if (m_nKeepMs <= 0) return false;
+    if (SharedImageOf(surface) != nullptr) {
+        m_pShared = TakeSharedImage(surface);
+        return true;
+    }
+    auto pFrame = TakePrivateFrame(surface);
+    if (pFrame == nullptr) return false;
+    m_pPrivate = std::move(pFrame);
+    m_bPrivateHeld = true;
+    StartGiveBack();
+    return true;
+}
+
+void CX11SurfaceSpares::StartGiveBack() {
+    // Without an event loop nothing would end the stay: the frame goes back at once.
+    if (QCoreApplication::instance() == nullptr) {
+        m_pPrivate->GiveBack();
+        m_bPrivateHeld = false;
+        return;
+    }
     if (m_pTimer == nullptr) {
         m_pTimer = std::make_unique<QTimer>();
         m_pTimer->setSingleShot(true);
-        QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] { m_images.clear(); });
+        QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] {
+            if (m_pPrivate != nullptr) m_pPrivate->GiveBack();
+            m_bPrivateHeld = false;
+        });
     }
-    m_images.push_back(TakeSharedImage(surface));
     m_pTimer->start(m_nKeepMs);
-    return true;
 }
 
 void CX11SurfaceSpares::SetKeepMs(int nMs) {
     m_nKeepMs = nMs;
-    if (nMs <= 0) m_images.clear();
+    if (nMs > 0) return;
+    m_pShared.reset();
+    m_pPrivate.reset();
+    m_bPrivateHeld = false;
 }
+
+bool CX11SurfaceSpares::HoldsPrivate() const { return m_bPrivateHeld; }

@@ -1,14 +1,18 @@
 #pragma once
-// Shared images of surfaces freed a moment ago, kept for the next surfaces of the same size. An overlay
-// takes two screen-sized surfaces at every start and frees them at its end; fresh segments cost a page
-// fault per page on both sides of the connection, which makes up nearly all the time of a start, while
-// the pixel work itself is a capture and one copy. The spares go some seconds after the last surface
-// was freed, so an idle program holds no frames; the one timer fires once and never repeats.
+// The frames of freed surfaces, kept for the next surfaces of their size. An overlay takes two
+// screen-sized surfaces at every start and frees them at its end: one the server captures into and puts
+// on the window (a shared segment), one only the program reads and writes (private memory). Fresh memory
+// costs a page fault per page on first touch, on our side and, for a shared segment, on the server's:
+// more than a hundred milliseconds a frame at 3840x2160 on a virtual machine, against a few for the
+// pixel work itself. So:
+//   - the last shared frame stays for the program's life, its pages already mapped on both sides: the
+//     one frame an idle program holds;
+//   - the last private frame stays a few seconds after its surface was freed, then is given back to the
+//     kernel, which takes its pages when it needs memory; until then the next overlay reuses them.
 
-#include <cstddef>
 #include <memory>
-#include <vector>
 
+class CPrivateFrame;
 class CX11SharedImage;
 class QTimer;
 struct LinuxSurface;
@@ -20,18 +24,25 @@ public:
     CX11SurfaceSpares(const CX11SurfaceSpares&) = delete;
     CX11SurfaceSpares& operator=(const CX11SurfaceSpares&) = delete;
 
-    // A spare of exactly this size, which leaves the cache; null when there is none.
-    std::shared_ptr<CX11SharedImage> Take(int nWidth, int nHeight);
-    // Keeps the image of a shared surface about to be freed when there is room and a Qt event loop to
-    // end its stay; false otherwise, and the surface keeps its image.
+    // The spare of exactly this size, which leaves the cache; null when there is none.
+    std::shared_ptr<CX11SharedImage> TakeShared(int nWidth, int nHeight);
+    std::shared_ptr<CPrivateFrame> TakePrivate(int nWidth, int nHeight);
+    // Keeps the frame of a surface about to be freed, in place of the spare of its kind; false when the
+    // surface has no frame to keep or nothing is kept (SetKeepMs(0)), and the surface keeps its frame.
     bool Keep(LinuxSurface& surface);
-    // How long spares wait for new surfaces; 0 or less frees every spare now and keeps none from then on.
+    // How long a private spare is held before it is given back; 0 or less frees every spare now and
+    // keeps none from then on.
     void SetKeepMs(int nMs);
 
+    // Whether a spare private frame is held, not yet given back (for tests).
+    bool HoldsPrivate() const;
+
 private:
-    static constexpr std::size_t kMaxSpares = 2;
+    void StartGiveBack();
 
     int m_nKeepMs = 15000;
-    std::vector<std::shared_ptr<CX11SharedImage>> m_images;
+    std::shared_ptr<CX11SharedImage> m_pShared;
+    std::shared_ptr<CPrivateFrame> m_pPrivate;
+    bool m_bPrivateHeld = false;
     std::unique_ptr<QTimer> m_pTimer;
 };
