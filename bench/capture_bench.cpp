@@ -8,10 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,7 +23,9 @@
 #include "gfx/Raster.h"
 #include "labels/PortableProfile.h"
 #include "overlay/Overlay.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
+#include "platform/linux/MainWidget.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcess.h"
 #include "platform/linux/QtDialogs.h"
@@ -79,8 +84,22 @@ public:
         m_window.RegisterWindowClass(WindowClassDesc{nullptr, "VOKRM", 0, 0, 0, this});
         m_hWnd = m_window.CreateMainWindow(MainWindowDesc{0, "VOKRM", "VokRM", 0, 0, 0, 0, 0, nullptr});
     }
-    WndResult MainWndProc(WindowHandle, MsgId, WParam, LParam) override { return WndResult{0, true}; }
+    WndResult MainWndProc(WindowHandle, MsgId uMsg, WParam, LParam) override {
+        if (uMsg != WM_PAINT) return WndResult{0, true};
+        m_overlay.Paint();
+        return WndResult{0, false};
+    }
     bool Begin() { return m_overlay.Begin(m_hWnd) == 1; }
+    // An effect on the frozen screen, once the window is on screen and painted.
+    bool Run(int nEffect) {
+        if (!Begin() || m_overlay.SelectEffect(nEffect) != 1) return false;
+        const CMainWidget* pWidget = CMainWidget::FromHandle(m_hWnd);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pWidget->PixelsShown() == 0 && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return pWidget->PixelsShown() != 0;
+    }
+    void MouseMove() { m_overlay.OnMouseMove(0, 0); }
     void End() {
         m_overlay.End();
         // Hiding and showing go through the event loop, as they do in the program. The server then
@@ -121,6 +140,24 @@ void OverlayBegin(benchmark::State& state) {
         rig.End();
         state.ResumeTiming();
     }
+}
+
+// The shade following the pointer one row at a time, as the program does it: the pointer's position asked
+// of the server, the strips drawn and put on screen, the server done with them.
+void ShadeMove(benchmark::State& state) {
+    COverlayRig rig;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCursor::setPos(screen.center());
+    if (!rig.Run(EFFECT_SCREEN_SHADE)) {
+        state.SkipWithError("the shade did not start");
+        return;
+    }
+    int nStep = 0;
+    for (auto _ : state) {
+        QCursor::setPos(screen.center() + QPoint(0, ++nStep % 2));
+        rig.MouseMove();
+    }
+    rig.End();
 }
 
 // Begin's pixel work alone: the two surfaces (from the frames the last ones left), the capture into one
@@ -179,6 +216,7 @@ void RegisterCaptures(ScreenSize size) {
         ->UseRealTime();
     Register(prefix + "COverlay_Begin", OverlayBegin);
     Register(prefix + "Begin_pixels", BeginPixels);
+    Register(prefix + "Shade_move", ShadeMove);
     Register(prefix + "XShmGetImage", XShmGetImageCapture);
     Register(prefix + "QScreen_grabWindow", QtGrabWindow);
     Register(prefix + "XGetImage_copy", XGetImageCapture);
