@@ -1,15 +1,17 @@
 // From `vokrm --send 0x06` (the remote's Page Down) to the key press in the focused window, with the real
-// program running on the X server of $DISPLAY: the sender's start, the instance channel, the posted key
-// message, the XTest stroke and the server's delivery. Beside it the same way without the sender's
-// process (the channel called from here), and the start of a sender alone (`vokrm --version`), so the
-// part the running program adds shows. Each iteration is timed by hand; the median and the 99th
-// percentile of all iterations are printed as counters.
+// program running on the X server of $DISPLAY: the whole sender's process from its start (the launcher's
+// loading, the instance channel), the posted key message, the XTest stroke and the server's delivery.
+// Its median is set against the 3 ms a key sent from a keyboard shortcut may take (vs_3ms_goal: 1 is
+// the goal itself). Beside it the floor: the same bytes written to the socket from this process, no
+// sender started at all; and the start of a sender alone (`vokrm --version`). Each iteration is timed by
+// hand; the median and the 99th percentile of all iterations are printed as counters.
 
 #include <benchmark/benchmark.h>
 
 // The program's headers before Xlib's, whose macros (Status, Bool) would break what they include.
-#include "platform/linux/InstanceClient.h"
+#include "platform/linux/InstanceSocket.h"
 #include "platform/linux/x11/X11Open.h"
+#include "tests/x11/ProgramSandbox.h"
 // After benchmark: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -17,58 +19,38 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using program_sandbox::ProgramSandbox;
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    // The sender's own output (the version line) would mix with the table.
+constexpr double kGoalMs = 3.0;
+
+// The sender's own output (the version line) would mix with the table.
+pid_t SpawnQuiet(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int nResult = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    const pid_t pid = program_sandbox::Spawn(args, env, &actions);
     posix_spawn_file_actions_destroy(&actions);
-    return nResult == 0 ? pid : -1;
+    return pid;
 }
 
-// The program in directories of its own, and a focused window that takes its keys.
+// The program laid out as installed in a directory of its own, and a focused window that takes its keys.
 class CLatencyRig {
 public:
     CLatencyRig() {
-        char szTemplate[] = "/tmp/vokrm-latency-XXXXXX";
-        if (mkdtemp(szTemplate) == nullptr) return;
-        m_dir = szTemplate;
-        fs::create_directories(m_dir / "runtime");
-        fs::permissions(m_dir / "runtime", fs::perms::owner_all);
-        m_env = {std::string("DISPLAY=") + std::getenv("DISPLAY"),
-                 "XDG_RUNTIME_DIR=" + (m_dir / "runtime").string(),
-                 "XDG_CONFIG_HOME=" + m_dir.string(),
-                 "HOME=" + m_dir.string(),
-                 "LANG=en_US.UTF-8",
-                 "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
-        if (const char* pszAuth = std::getenv("XAUTHORITY"))
-            m_env.push_back(std::string("XAUTHORITY=") + pszAuth);
+        if (m_sandbox.Dir().empty()) return;
         m_d = OpenX11Display(nullptr);
         if (m_d == nullptr) return;
         XSetWindowAttributes a{};
@@ -80,51 +62,50 @@ public:
         XSync(m_d, False);
         XSetInputFocus(m_d, m_w, RevertToPointerRoot, CurrentTime);
         XSync(m_d, False);
-        m_pid = Spawn({VOKRM_PROGRAM}, m_env);
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(m_dir / "runtime" / "VOK_RM_2002_01_21.sock") && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        m_bReady = m_pid > 0 && fs::exists(m_dir / "runtime" / "VOK_RM_2002_01_21.sock");
+        m_bReady = m_sandbox.Start({}) > 0 &&
+                   program_sandbox::WaitFor([&] { return std::filesystem::exists(Socket()); });
     }
     ~CLatencyRig() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
         if (m_d != nullptr) XCloseDisplay(m_d);
-        std::error_code ec;
-        if (!m_dir.empty()) fs::remove_all(m_dir, ec);
     }
     CLatencyRig(const CLatencyRig&) = delete;
     CLatencyRig& operator=(const CLatencyRig&) = delete;
 
     bool IsReady() const { return m_bReady; }
 
-    // One Page Down sent and seen; its time in seconds, or a negative value when it did not arrive.
+    // One Page Down sent by `vokrm --send` and seen; its time in seconds from the sender's start, or a
+    // negative value when it did not arrive or the sender failed.
     double SendAndSee() {
         const auto start = Clock::now();
-        const pid_t pid = Spawn({VOKRM_PROGRAM, "--send", "0x06"}, m_env);
+        const pid_t pid =
+            SpawnQuiet({m_sandbox.Program().string(), "--send", "0x06"}, m_sandbox.Environment());
         if (pid <= 0) return -1;
         const bool bSeen = WaitForPageDown(start + std::chrono::seconds(5));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        waitpid(pid, nullptr, 0);
-        return bSeen ? seconds : -1;
+        return bSeen && program_sandbox::WaitExit(pid) == 0 ? seconds : -1;
     }
 
-    // The same through the instance channel of this process.
-    double ChannelAndSee() {
+    // The floor: the bytes the sender writes, written to the socket from here; the answer is read once the
+    // key has arrived, outside the time.
+    double WriteAndSee() {
+        const std::string line = FormatKeysLine({0x06});
         const auto start = Clock::now();
-        std::string error;
-        const std::string socket = (m_dir / "runtime" / "VOK_RM_2002_01_21.sock").string();
-        if (SendKeys(socket, {0x06}, error) != 0) return -1;
-        const bool bSeen = WaitForPageDown(start + std::chrono::seconds(5));
-        return bSeen ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
+        const int fd = ConnectToSocket(Socket());
+        if (fd < 0) return -1;
+        const bool bWritten = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        const bool bSeen = bWritten && WaitForPageDown(start + std::chrono::seconds(5));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        pollfd answer{fd, POLLIN, 0};
+        char chunk[8];
+        const bool bTaken = bSeen && poll(&answer, 1, 5000) == 1 && recv(fd, chunk, sizeof chunk, 0) > 0;
+        close(fd);
+        return bTaken ? seconds : -1;
     }
 
     // A sender that starts and ends without sending.
     double StartAlone() {
         const auto start = Clock::now();
-        const pid_t pid = Spawn({VOKRM_PROGRAM, "--version"}, m_env);
+        const pid_t pid = SpawnQuiet({m_sandbox.Program().string(), "--version"}, m_sandbox.Environment());
         if (pid <= 0) return -1;
         int nStatus = 0;
         waitpid(pid, &nStatus, 0);
@@ -134,6 +115,8 @@ public:
     }
 
 private:
+    std::string Socket() const { return (m_sandbox.Runtime() / "VOK_RM_2002_01_21.sock").string(); }
+
     bool WaitForPageDown(Clock::time_point end) {
         while (Clock::now() < end) {
             while (XPending(m_d) > 0) {
@@ -147,11 +130,9 @@ private:
         return false;
     }
 
-    fs::path m_dir;
-    std::vector<std::string> m_env;
+    ProgramSandbox m_sandbox{"vokrm-latency"};
     Display* m_d = nullptr;
     Window m_w = 0;
-    pid_t m_pid = -1;
     bool m_bReady = false;
 };
 
@@ -184,12 +165,16 @@ void Measure(benchmark::State& state, double (CLatencyRig::*pfnOnce)()) {
     state.counters["p99_ms"] = Percentile(samples, 0.99) * 1000;
 }
 
-void SendToKeyPress(benchmark::State& state) { Measure(state, &CLatencyRig::SendAndSee); }
-void ChannelToKeyPress(benchmark::State& state) { Measure(state, &CLatencyRig::ChannelAndSee); }
+void SendToKeyPress(benchmark::State& state) {
+    Measure(state, &CLatencyRig::SendAndSee);
+    if (state.counters.count("median_ms") != 0)
+        state.counters["vs_3ms_goal"] = state.counters["median_ms"] / kGoalMs;
+}
+void FloorWriteToKeyPress(benchmark::State& state) { Measure(state, &CLatencyRig::WriteAndSee); }
 void SenderStartAlone(benchmark::State& state) { Measure(state, &CLatencyRig::StartAlone); }
 
 BENCHMARK(SendToKeyPress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(ChannelToKeyPress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(FloorWriteToKeyPress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(SenderStartAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "platform/linux/CommandLine.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "platform/linux/InstanceClient.h"
 
 // The build gives the version; a build that does not says so rather than make one up.
 #ifndef VOKRM_VERSION
@@ -93,3 +96,26 @@ std::string CommandLineHelpText() {
 }
 
 std::string CommandLineVersionText() { return std::string("vokrm ") + VOKRM_VERSION + "\n"; }
+
+int AnswerCommandLine(const CommandLineRequest& request, const char* pszInstanceName) {
+    switch (request.action) {
+        case CommandLineAction::Help:
+            std::fputs(CommandLineHelpText().c_str(), stdout);
+            return 0;
+        case CommandLineAction::Version:
+            std::fputs(CommandLineVersionText().c_str(), stdout);
+            return 0;
+        case CommandLineAction::Send: {
+            std::string error;
+            const int nResult = SendKeysToInstance(pszInstanceName, request.codes, error);
+            if (nResult != 0) std::fprintf(stderr, "vokrm: %s\n", error.c_str());
+            return nResult;
+        }
+        case CommandLineAction::Error:
+            std::fprintf(stderr, "vokrm: %s\n", request.message.c_str());
+            return 2;
+        case CommandLineAction::Run:
+            break;
+    }
+    return 2;  // running is the caller's to do
+}

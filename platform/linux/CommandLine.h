@@ -29,3 +29,8 @@ std::string CommandLineHelpText();
 
 // What --version prints.
 std::string CommandLineVersionText();
+
+// Carries out every request but Run, the same in both of the program's files: help and version on
+// standard output; an error (exit code 2) or a failed send (1) as one line on standard error. Send hands
+// the codes to the instance holding the lock of that name. The exit code.
+int AnswerCommandLine(const CommandLineRequest& request, const char* pszInstanceName);

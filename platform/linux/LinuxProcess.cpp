@@ -117,7 +117,8 @@ QMessageBox::Icon MessageBoxIconFor(std::uint32_t uStyle) {
     }
 }
 
-CLinuxProcessService::CLinuxProcessService(EnvironmentReader env) : m_env(std::move(env)) {}
+CLinuxProcessService::CLinuxProcessService(EnvironmentReader env, std::string programFile)
+    : m_env(std::move(env)), m_programFile(std::move(programFile)) {}
 
 CLinuxProcessService::~CLinuxProcessService() {
     CloseLock(m_hTaken);
@@ -222,18 +223,21 @@ std::uint32_t CLinuxProcessService::QueryModuleFileName(ModuleHandle hModule, ch
         SetLastError(EINVAL);
         return 0;
     }
-    std::string path(kMaxModulePath, '\0');
-    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0) {
-        SetLastError(n < 0 ? static_cast<std::uint32_t>(errno) : ENOENT);
-        return 0;
+    std::string path = m_programFile;
+    if (path.empty()) {
+        path.assign(kMaxModulePath, '\0');
+        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+        if (n <= 0) {
+            SetLastError(n < 0 ? static_cast<std::uint32_t>(errno) : ENOENT);
+            return 0;
+        }
+        // readlink cuts without telling: a full buffer may hold only the start of the path.
+        if (static_cast<std::size_t>(n) >= path.size()) {
+            SetLastError(ENAMETOOLONG);
+            return 0;
+        }
+        path.resize(static_cast<std::size_t>(n));
     }
-    // readlink cuts without telling: a full buffer may hold only the start of the path.
-    if (static_cast<std::size_t>(n) >= path.size()) {
-        SetLastError(ENAMETOOLONG);
-        return 0;
-    }
-    path.resize(static_cast<std::size_t>(n));
     if (path.size() < nSize) {
         std::memcpy(pszBuffer, path.c_str(), path.size() + 1);
         return static_cast<std::uint32_t>(path.size());

@@ -39,7 +39,8 @@ enum class InstanceLockResult {
 
 class CLinuxProcessService : public IProcessService {
 public:
-    explicit CLinuxProcessService(EnvironmentReader env = ProcessEnvironment);
+    // programFile: the file QueryModuleFileName names; empty: this process's own (/proc/self/exe).
+    explicit CLinuxProcessService(EnvironmentReader env = ProcessEnvironment, std::string programFile = {});
     // Closes the locks still open (the kernel would at exit anyway).
     ~CLinuxProcessService() override;
     CLinuxProcessService(const CLinuxProcessService&) = delete;
@@ -59,7 +60,8 @@ public:
     // The error of the latest failing call of this service; CreateInstanceMutex sets it either way.
     std::uint32_t LastError() override;
     bool QueryVersion(OsVersionInfo& info) override;
-    // The program file, whatever the module handle (a program has one module here).
+    // The program file, whatever the module handle (a program has one module here): the one given at
+    // construction, else this process's own.
     std::uint32_t QueryModuleFileName(ModuleHandle hModule, char* pszBuffer, std::uint32_t nSize) override;
     char PathSeparator() override;
     // From LC_ALL, LC_MESSAGES or LANG, the first one set and not empty; with none, the process runs in
@@ -81,6 +83,7 @@ private:
     static void CloseLock(MutexHandle hLock);
 
     EnvironmentReader m_env;
+    std::string m_programFile;
     std::atomic<std::uint32_t> m_dwLastError{0};
     std::mutex m_locksMutex;
     std::set<MutexHandle> m_locks;  // the handles given out and not yet released

@@ -1,20 +1,24 @@
-// vokrm: the companion of the USB presentation remote on a Linux desktop. Started without arguments it
-// runs hidden beside the presentation program; `--send` hands key codes to the running instance.
+// The companion of the USB presentation remote on a Linux desktop: it runs hidden beside the presentation
+// program. The command `vokrm` (Launcher.cpp) becomes it in the same process (see GuiProgramPath.h);
+// started directly, it answers the same command line as the command.
+
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "labels/PortableProfile.h"
 #include "platform/Platform.h"
 #include "platform/StdThreadService.h"
 #include "platform/linux/CommandLine.h"
 #include "platform/linux/DisplayBackend.h"
+#include "platform/linux/GuiProgramPath.h"
 #include "platform/linux/HidrawService.h"
 #include "platform/linux/InstanceChannel.h"
-#include "platform/linux/InstanceClient.h"
 #include "platform/linux/InstanceNames.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcess.h"
@@ -59,8 +63,8 @@ bool TakeInstanceLockOrSayWhy(CLinuxProcessService& process) {
     return false;
 }
 
-int RunProgram(MakeDisplayBackend makeDisplay) {
-    CLinuxProcessService process;
+int RunProgram(MakeDisplayBackend makeDisplay, std::string programFile) {
+    CLinuxProcessService process(ProcessEnvironment, std::move(programFile));
     InstallQtTranslations(process.SystemDefaultLangId());
     if (!TakeInstanceLockOrSayWhy(process)) return 1;
     const DisplayBackend display = makeDisplay();
@@ -119,34 +123,26 @@ MakeDisplayBackend ChooseDisplayBackend() {
     return nullptr;
 }
 
+// The file the user started: the launcher's, which names itself in kLauncherVariable, or this program's
+// own (empty) when it was started directly. The variable goes, so nothing this program starts inherits it.
+std::string TakeLauncherFile() {
+    const char* pszFile = std::getenv(kLauncherVariable);
+    std::string file = pszFile != nullptr && pszFile[0] == '/' ? pszFile : "";
+    unsetenv(kLauncherVariable);
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string launcherFile = TakeLauncherFile();
     const CommandLineRequest request = ParseCommandLine(argc, argv);
-    switch (request.action) {
-        case CommandLineAction::Help:
-            std::fputs(CommandLineHelpText().c_str(), stdout);
-            return 0;
-        case CommandLineAction::Version:
-            std::fputs(CommandLineVersionText().c_str(), stdout);
-            return 0;
-        case CommandLineAction::Error:
-            std::fprintf(stderr, "vokrm: %s\n", request.message.c_str());
-            return 2;
-        case CommandLineAction::Send: {
-            std::string error;
-            const int nResult = SendKeysToInstance(kInstanceMutexName, request.codes, error);
-            if (nResult != 0) std::fprintf(stderr, "vokrm: %s\n", error.c_str());
-            return nResult;
-        }
-        case CommandLineAction::Run:
-            break;
-    }
+    if (request.action != CommandLineAction::Run) return AnswerCommandLine(request, kInstanceMutexName);
     const MakeDisplayBackend makeDisplay = ChooseDisplayBackend();
     if (makeDisplay == nullptr) return 1;
     // The overlay works in device pixels, one for one.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    return RunProgram(makeDisplay);
+    return RunProgram(makeDisplay, std::move(launcherFile));
 }

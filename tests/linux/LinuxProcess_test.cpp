@@ -341,6 +341,18 @@ TEST(LinuxProcessModule, CopiesThePathAsTheSystemCallDoes) {
     EXPECT_EQ(process.PathSeparator(), '/');
 }
 
+TEST(LinuxProcessModule, NamesTheProgramFileItIsGivenInsteadOfItsOwn) {
+    // The launcher's file, for a program that a launcher started in its own place.
+    CLinuxProcessService process(ProcessEnvironment, "/opt/vokrm/bin/vokrm");
+    char szPath[64] = {};
+    EXPECT_EQ(process.QueryModuleFileName(nullptr, szPath, sizeof szPath), 20u);
+    EXPECT_STREQ(szPath, "/opt/vokrm/bin/vokrm");
+    char szCut[5] = {};
+    EXPECT_EQ(process.QueryModuleFileName(nullptr, szCut, sizeof szCut), 5u);
+    EXPECT_STREQ(szCut, "/opt");
+    EXPECT_EQ(process.LastError(), static_cast<std::uint32_t>(ENAMETOOLONG));
+}
+
 // --- Language ---
 
 namespace {

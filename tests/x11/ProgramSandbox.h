@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/GuiProgramPath.h"
 #include "tests/WaitFor.h"
 
 namespace program_sandbox {
@@ -39,6 +40,19 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::
     return posix_spawn(&pid, args[0].c_str(), pActions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
+// A copy of the built program in dir, laid out as installed: the command in dir/bin, the companion it
+// starts where the command looks for it. The command's path; the companion's files go beside it.
+inline std::filesystem::path CopyProgram(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    const fs::path launcher = dir / "bin" / "vokrm";
+    const fs::path gui = GuiProgramPath(launcher.string());
+    fs::create_directories(launcher.parent_path());
+    fs::create_directories(gui.parent_path());
+    fs::copy_file(VOKRM_PROGRAM, launcher);
+    fs::copy_file(VOKRM_GUI_PROGRAM, gui);
+    return launcher;
+}
+
 // Waits for a program to end; its exit code, or -1 when it did not end in time or did not exit.
 inline int WaitExit(pid_t pid) {
     int nStatus = 0;
@@ -57,7 +71,7 @@ public:
         fs::create_directories(Runtime());
         fs::permissions(Runtime(), fs::perms::owner_all);
         fs::create_directories(m_dir / "config");
-        fs::copy_file(VOKRM_PROGRAM, Program());
+        CopyProgram(m_dir);
     }
     // Ends what is still running, and removes the directory.
     ~ProgramSandbox() {
@@ -73,7 +87,7 @@ public:
 
     const std::filesystem::path& Dir() const { return m_dir; }
     std::filesystem::path Runtime() const { return m_dir / "runtime"; }
-    std::filesystem::path Program() const { return m_dir / "vokrm"; }
+    std::filesystem::path Program() const { return m_dir / "bin" / "vokrm"; }
 
     // The display (and its cookie), and the sandbox's own directories.
     std::vector<std::string> Environment() const {

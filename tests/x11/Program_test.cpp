@@ -122,9 +122,9 @@ protected:
         fs::create_directories(m_dir / "runtime");
         fs::permissions(m_dir / "runtime", fs::perms::owner_all);
         fs::create_directories(m_dir / "config");
-        fs::copy_file(VOKRM_PROGRAM, m_dir / "vokrm");
+        program_sandbox::CopyProgram(m_dir);
         // The settings file beside the program, read at start: the first English label.
-        std::ofstream(m_dir / "LqRemote.ini") << "[Info3]\nDrawText0=Thank you for listening\n";
+        std::ofstream(ProgramDir() / "LqRemote.ini") << "[Info3]\nDrawText0=Thank you for listening\n";
         m_pPattern = std::make_unique<PatternWindow>(m_d);
         m_pid = Spawn({Program()}, Environment(m_dir / "runtime"));
         ASSERT_GT(m_pid, 0);
@@ -142,7 +142,9 @@ protected:
         fs::remove_all(m_dir, ec);
     }
 
-    std::string Program() const { return (m_dir / "vokrm").string(); }
+    // The command's folder, where the program keeps its settings and slot files.
+    fs::path ProgramDir() const { return m_dir / "bin"; }
+    std::string Program() const { return (ProgramDir() / "vokrm").string(); }
     // The program's environment: the display (and its cookie), and directories of the test's own.
     std::vector<std::string> Environment(const fs::path& runtime) const {
         std::vector<std::string> env = {std::string("DISPLAY=") + std::getenv("DISPLAY"),
@@ -235,6 +237,18 @@ TEST_F(ProgramTest, IdleKeysReachTheFocusedWindowAndASecondStartEndsAtOnce) {
     EXPECT_EQ(Send({"0x06"}, m_dir / "empty"), 1);
 }
 
+TEST_F(ProgramTest, TheStartedProcessBecomesTheCompanionUnderTheSameName) {
+    // The command started is the process that runs: what users kill, find by name and send signals to.
+    const fs::path proc = "/proc/" + std::to_string(m_pid);
+    EXPECT_TRUE(fs::equivalent(fs::read_symlink(proc / "exe"), GuiProgramPath(Program())));
+    std::string name;
+    std::getline(std::ifstream(proc / "comm"), name);
+    EXPECT_EQ(name, "vokrm");
+    std::string argv0;
+    std::getline(std::ifstream(proc / "cmdline"), argv0, '\0');
+    EXPECT_EQ(argv0, Program());
+}
+
 TEST_F(ProgramTest, TheBandFreezesTheScreenAndDimsAllButThePointersRow) {
     PointerTo(300, 400);
     ASSERT_EQ(Send({"0xF3"}), 0);
@@ -251,7 +265,7 @@ TEST_F(ProgramTest, TheBandFreezesTheScreenAndDimsAllButThePointersRow) {
 TEST_F(ProgramTest, ASaveWritesTheFrozenScreenAndTheEndKeyGivesScreenAndKeysBack) {
     PointerTo(100, 100);
     ASSERT_EQ(Send({"0xF3", "0xF3", "0x06"}), 0);
-    const fs::path slot = m_dir / "DocBmp0.bmp";
+    const fs::path slot = ProgramDir() / "DocBmp0.bmp";
     const int w = m_pPattern->Width();
     const int h = m_pPattern->Height();
     Pixels saved;
@@ -295,7 +309,7 @@ TEST_F(ProgramTest, APenStrokeSurvivesASwitchLandsInASlotAndLoadsBack) {
     ASSERT_TRUE(WaitFor([&] { return RowIsPattern(Grab(), 100, 1); }));
     EXPECT_NE(ScreenAt(401, 600), Pattern(401, 600, 1));
     ASSERT_EQ(Send({"0xF3", "0x06"}), 0);
-    const fs::path slot = m_dir / "DocBmp0.bmp";
+    const fs::path slot = ProgramDir() / "DocBmp0.bmp";
     Pixels saved;
     ASSERT_TRUE(WaitFor([&] {
         saved = ReadSlot(slot, w, h);
@@ -431,7 +445,7 @@ protected:
         m_dir = szTemplate;
         fs::create_directories(m_dir / "runtime");
         fs::permissions(m_dir / "runtime", fs::perms::owner_all);
-        fs::copy_file(VOKRM_PROGRAM, m_dir / "vokrm");
+        program_sandbox::CopyProgram(m_dir);
     }
     void TearDown() override {
         std::error_code ec;
@@ -439,7 +453,7 @@ protected:
     }
 
     Outcome Run(const std::vector<std::string>& options, const std::vector<std::string>& extraEnv = {}) {
-        std::vector<std::string> args = {(m_dir / "vokrm").string()};
+        std::vector<std::string> args = {(m_dir / "bin" / "vokrm").string()};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<std::string> env = {"HOME=" + m_dir.string(),
                                         "XDG_RUNTIME_DIR=" + (m_dir / "runtime").string(),
