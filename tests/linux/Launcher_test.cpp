@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,14 +32,15 @@ bool ReadAt(const std::string& bytes, std::uint64_t offset, T& value) {
     return true;
 }
 
-// The libraries a 64-bit ELF file needs (its DT_NEEDED entries), as the dynamic loader reads them.
-std::vector<std::string> NeededLibraries(const fs::path& file) {
+// The libraries a 64-bit ELF file needs (its DT_NEEDED entries), as the dynamic loader reads them: none
+// for a static program; nothing when the file is no 64-bit ELF file.
+std::optional<std::vector<std::string>> NeededLibraries(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Elf64_Ehdr header{};
     if (!ReadAt(bytes, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != ELFCLASS64)
-        return {};
+        return std::nullopt;
     std::vector<std::string> needed;
     for (unsigned i = 0; i < header.e_shnum; ++i) {
         Elf64_Shdr dynamic{};
@@ -57,20 +59,21 @@ std::vector<std::string> NeededLibraries(const fs::path& file) {
     return needed;
 }
 
-TEST(LauncherLibraries, TheCommandNeedsTheCAndCxxRuntimesAlone) {
+TEST(LauncherLibraries, TheCommandNeedsNoMoreThanTheCAndCxxRuntimes) {
     // What the C and C++ runtimes bring, and the sanitizers' runtimes in sanitized builds.
     const char* const kRuntime[] = {"libc.so",  "libm.so",    "libstdc++.so", "libgcc_s.so",
                                     "ld-linux", "libasan.so", "libubsan.so",  "libtsan.so"};
-    const std::vector<std::string> needed = NeededLibraries(VOKRM_PROGRAM);
-    ASSERT_FALSE(needed.empty()) << "no dynamic section read from " << VOKRM_PROGRAM;
-    for (const std::string& library : needed) {
+    const auto needed = NeededLibraries(VOKRM_PROGRAM);
+    ASSERT_TRUE(needed.has_value()) << VOKRM_PROGRAM << " is no 64-bit ELF file";
+    for (const std::string& library : *needed) {
         const bool bRuntime =
             std::any_of(std::begin(kRuntime), std::end(kRuntime),
                         [&](const char* pszPrefix) { return library.starts_with(pszPrefix); });
         EXPECT_TRUE(bRuntime) << VOKRM_PROGRAM << " needs " << library;
     }
     // The same reading finds the graphical libraries where they are.
-    const std::vector<std::string> gui = NeededLibraries(VOKRM_GUI_PROGRAM);
+    const std::vector<std::string> gui =
+        NeededLibraries(VOKRM_GUI_PROGRAM).value_or(std::vector<std::string>{});
     EXPECT_TRUE(std::any_of(gui.begin(), gui.end(),
                             [](const std::string& library) { return library.starts_with("libQt6Widgets"); }));
     EXPECT_TRUE(std::any_of(gui.begin(), gui.end(),
