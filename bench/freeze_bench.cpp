@@ -3,18 +3,22 @@
 // server, at 1920x1080 and 3840x2160 on a virtual display of the bench's own. Warm: freezes in quick
 // succession. Cold: each after a pause longer than the program keeps spare frames (--pause_s). Beside
 // them the screenshot tools a presenter could use instead, each timed as a whole process, and the
-// ratios tool / freeze (above 1: the program is faster). A summary table follows the benchmark output.
+// ratios tool / freeze (above 1: the program is faster); and what the same pause costs the machine
+// where the program has next to no part. A summary table follows the benchmark output.
 //
 //   vokrm_freeze_bench [--program=PATH] [--pause_s=SECONDS] [benchmark flags]
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -103,6 +107,14 @@ public:
         f.freezeS = TimeKey("0xF3", Look::Darkened, f.error);
         if (f.error.empty()) f.endS = TimeKey("0xF5", Look::Plain, f.error);
         return f;
+    }
+
+    // A key's sender alone, spawn to exit; negative when it failed.
+    double SendOnly(const char* pszCode) {
+        const auto start = Clock::now();
+        const pid_t pid = m_pProgram->Send(pszCode);
+        const bool bSent = pid > 0 && bench::WaitExit(pid, start + kStepDeadline) == 0;
+        return bSent ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
     }
 
 private:
@@ -207,6 +219,69 @@ void ColdFreeze(benchmark::State& state, ScreenSize size) {
     MeasureFreezes(state, size, std::chrono::duration<double>(g_options.pauseS), summary.cold);
     if (summary.cold.medianMs > 0 && summary.warm.medianMs > 0)
         state.counters["cold_over_warm"] = summary.cold.medianMs / summary.warm.medianMs;
+}
+
+// What the same pause costs where the program has next to no part, first after the pause and then again
+// at once: `vokrm --send 0x00` (a key that does nothing) from spawn to exit, and one memcpy of a
+// 3840x2160 frame between buffers of 4 KiB pages and between buffers of huge pages. On a virtual machine
+// the first pass over small pages after a pause is slow (the page walks of nested paging); the shared
+// frame and the server's screen are small pages wherever the kernel gives shared memory no huge pages.
+struct PauseControl {
+    std::vector<double> noop[2], small[2], huge[2];  // [0] after the pause, [1] again
+};
+PauseControl g_control;
+
+class FrameBuffers {
+public:
+    explicit FrameBuffers(bool bHuge) : m_pFrom(Make(bHuge)), m_pTo(Make(bHuge)) {}
+    ~FrameBuffers() {
+        std::free(m_pFrom);
+        std::free(m_pTo);
+    }
+    FrameBuffers(const FrameBuffers&) = delete;
+    FrameBuffers& operator=(const FrameBuffers&) = delete;
+    double Copy() {
+        const auto start = Clock::now();
+        std::memcpy(m_pTo, m_pFrom, kBytes);
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+private:
+    static constexpr std::size_t kBytes = std::size_t{3840} * 2160 * 4;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static void* Make(bool bHuge) {
+        void* p = std::aligned_alloc(kHugePage, (kBytes + kHugePage - 1) / kHugePage * kHugePage);
+        if (p == nullptr) return nullptr;
+        madvise(p, kBytes, bHuge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+        std::memset(p, 0x5A, kBytes);
+        return p;
+    }
+    void* m_pFrom;
+    void* m_pTo;
+};
+
+void AfterPause(benchmark::State& state, ScreenSize size) {
+    SizeRig* pRig = RigFor(size, state);
+    if (pRig == nullptr) return;
+    FrameBuffers small(false), huge(true);
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(g_options.pauseS));
+        for (int i = 0; i < 2; ++i) {
+            const double noop = pRig->SendOnly("0x00");
+            if (noop < 0) return state.SkipWithError("the no-op key's sender failed");
+            g_control.noop[i].push_back(noop);
+            g_control.small[i].push_back(small.Copy());
+            g_control.huge[i].push_back(huge.Copy());
+        }
+        state.SetIterationTime(g_control.noop[0].back());
+    }
+    const auto Cold = [](const std::vector<double>* pair) {
+        return Percentile(pair[0], 0.5) / Percentile(pair[1], 0.5);
+    };
+    state.counters["noop_key_cold_over_warm"] = Cold(g_control.noop);
+    state.counters["memcpy_small_pages_cold_over_warm"] = Cold(g_control.small);
+    state.counters["memcpy_huge_pages_cold_over_warm"] = Cold(g_control.huge);
 }
 
 // A screenshot tool and its arguments for one capture of the whole screen; "{dir}" stands for the
@@ -338,6 +413,13 @@ void RegisterAll() {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kColdRuns);
+        // Once, on the first size's display: the machine's own price of the same pause.
+        if (&size == &kSizes[0]) {
+            benchmark::RegisterBenchmark("Pause/machine", AfterPause, size)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(kColdRuns);
+        }
         for (const Tool& tool : kTools) {
             const std::string exe = bench::FindOnPath(tool.pszName);
             if (exe.empty()) {
@@ -354,7 +436,7 @@ void RegisterAll() {
     }
     for (const Tool& tool : kTools)
         if (bench::FindOnPath(tool.pszName).empty()) std::printf("skipped: %s not installed\n", tool.pszName);
-    const double coldS = g_options.pauseS * kColdRuns * static_cast<double>(std::size(kSizes));
+    const double coldS = g_options.pauseS * kColdRuns * static_cast<double>(std::size(kSizes) + 1);
     if (coldS > 60)
         std::fprintf(stderr, "note: the cold freezes wait %.0f s idle in all; --pause_s shortens it\n",
                      coldS);
@@ -399,6 +481,17 @@ void PrintSummary() {
                         Ms(f.medianMs).c_str(), Ratio(f.medianMs, s.warm.medianMs).c_str(),
                         Ratio(f.medianMs, s.cold.medianMs).c_str());
         }
+    }
+    if (!g_control.noop[1].empty()) {
+        const auto Line = [](const char* pszWhat, const std::vector<double>* pair) {
+            const double cold = Percentile(pair[0], 0.5) * 1000, warm = Percentile(pair[1], 0.5) * 1000;
+            std::printf("  %-34s after the pause %7s ms  again %7s ms  cold/warm %s\n", pszWhat,
+                        Ms(cold).c_str(), Ms(warm).c_str(), Ratio(cold, warm).c_str());
+        };
+        std::printf("The same pause where the program has next to no part, medians:\n");
+        Line("vokrm --send 0x00, spawn to exit", g_control.noop);
+        Line("memcpy of a 3840x2160 frame, 4 KiB", g_control.small);
+        Line("memcpy of a 3840x2160 frame, huge", g_control.huge);
     }
     const bool bFlameshotRan = std::any_of(g_summary.begin(), g_summary.end(), [](const auto& entry) {
         const auto t = entry.second.tools.find("flameshot");
