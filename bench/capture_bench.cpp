@@ -1,9 +1,19 @@
 // The overlay's Begin as the program runs it (two fresh screen-sized surfaces, the screen captured into
-// the canvas, copied to the backdrop, the window placed and shown; then End), and one full capture of the
-// primary screen each way the Linux layer could take it, beside the floor of one memcpy of a frame of
-// the same size: XShmGetImage straight into a shared surface (what the program does), XGetImage and a
-// copy (the fallback without MIT-SHM), and Qt's QScreen::grabWindow. Runs on the X server of $DISPLAY at
-// whatever size its screen has; wall-clock time, since the server does most of the work.
+// the canvas, copied to the backdrop, the window placed and shown; then End), the pixels the window puts
+// on screen per freeze, the shade following the pointer, and one full capture of the primary screen each
+// way the Linux layer could take it, beside the floor of one memcpy of a frame of the same size:
+// XShmGetImage straight into a shared surface (what the program does), XGetImage and a copy (the fallback
+// without MIT-SHM), and Qt's QScreen::grabWindow. Wall-clock time, since the server does most of the work.
+//
+// With $DISPLAY set it runs on that server at whatever size its screen has. Without it, or with --sizes,
+// it starts a virtual display of each size (1920x1080 and 3840x2160 unless told) and runs itself there,
+// one run per display since Qt serves one display per process; after the runs' own output it prints the
+// figures of every size side by side and the ratios they are judged by.
+//
+//   vokrm_capture_bench [--sizes=WxH,WxH] [--result_file=PATH] [benchmark flags]
+//
+// --result_file: a run on one display also writes its figures there (bench/ResultFile.h), for the run
+// that started it.
 
 #include <benchmark/benchmark.h>
 
@@ -14,20 +24,36 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "bench/BenchProcess.h"
+#include "bench/BenchProgram.h"
+#include "bench/ResultFile.h"
+#include "bench/XvfbServer.h"
 #include "gfx/Raster.h"
 #include "labels/PortableProfile.h"
 #include "overlay/Overlay.h"
 #include "platform/Messages.h"
 #include "platform/Platform.h"
-#include "platform/linux/MainWidget.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcess.h"
+#include "platform/linux/MainWidget.h"
 #include "platform/linux/QtDialogs.h"
 #include "platform/linux/QtImages.h"
 #include "platform/linux/QtText.h"
@@ -90,14 +116,29 @@ public:
         return WndResult{0, false};
     }
     bool Begin() { return m_overlay.Begin(m_hWnd) == 1; }
-    // An effect on the frozen screen, once the window is on screen and painted.
+    // An effect on the frozen screen, once the window has put it on screen.
     bool Run(int nEffect) {
+        const std::int64_t nBefore = PixelsShown();
         if (!Begin() || m_overlay.SelectEffect(nEffect) != 1) return false;
-        const CMainWidget* pWidget = CMainWidget::FromHandle(m_hWnd);
+        return WaitForPixels(nBefore + 1);
+    }
+    // Lets Qt work until the window has put nPixels on screen in all, for at most 10 s.
+    bool WaitForPixels(std::int64_t nPixels) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (pWidget->PixelsShown() == 0 && std::chrono::steady_clock::now() < deadline)
+        while (PixelsShown() < nPixels && std::chrono::steady_clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        return pWidget->PixelsShown() != 0;
+        return PixelsShown() >= nPixels;
+    }
+    // Lets whatever else the show brought arrive and be handled.
+    void Settle() {
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(100), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    std::int64_t PixelsShown() const { return CMainWidget::FromHandle(m_hWnd)->PixelsShown(); }
+    std::int64_t FramePixels() {
+        const ScreenSize size = m_screen.ScreenSizePixels();
+        return std::int64_t{size.cx} * size.cy;
     }
     void MouseMove() { m_overlay.OnMouseMove(0, 0); }
     void End() {
@@ -160,6 +201,32 @@ void ShadeMove(benchmark::State& state) {
     rig.End();
 }
 
+constexpr int kFreezesPerRun = 10;
+
+// The pixels the window puts on screen per freeze, in frames (each pixel once: 1): each iteration starts
+// the band, waits until its picture is on screen and the window has settled, and ends it. The time is the
+// freeze's, up to the whole picture on screen; the settling and the end are not timed.
+void FramesPerFreeze(benchmark::State& state) {
+    COverlayRig rig;
+    const std::int64_t nFrame = rig.FramePixels();
+    const std::int64_t nStart = rig.PixelsShown();
+    for (auto _ : state) {
+        const std::int64_t nBefore = rig.PixelsShown();
+        if (!rig.Run(EFFECT_HIGHLIGHT_BAND)) {
+            state.SkipWithError("the band did not show");
+            return;
+        }
+        rig.WaitForPixels(nBefore + nFrame);
+        state.PauseTiming();
+        rig.Settle();
+        rig.End();
+        state.ResumeTiming();
+    }
+    state.counters["frames_per_freeze"] =
+        benchmark::Counter(static_cast<double>(rig.PixelsShown() - nStart) / static_cast<double>(nFrame),
+                           benchmark::Counter::kAvgIterations);
+}
+
 // Begin's pixel work alone: the two surfaces (from the frames the last ones left), the capture into one
 // and its copy into the other.
 void BeginPixels(benchmark::State& state) {
@@ -205,29 +272,154 @@ void FrameMemcpy(benchmark::State& state, ScreenSize size) {
 
 void NoDisplay(benchmark::State& state) { state.SkipWithError("no X display: set DISPLAY"); }
 
-void Register(const std::string& name, void (*pfn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name.c_str(), pfn)->Unit(benchmark::kMillisecond)->UseRealTime();
+benchmark::internal::Benchmark* Register(const std::string& name, void (*pfn)(benchmark::State&)) {
+    return benchmark::RegisterBenchmark(name.c_str(), pfn)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+std::string SizeLabel(ScreenSize size) { return std::to_string(size.cx) + "x" + std::to_string(size.cy); }
+
 void RegisterCaptures(ScreenSize size) {
-    const std::string prefix = std::to_string(size.cx) + "x" + std::to_string(size.cy) + "/";
+    const std::string prefix = SizeLabel(size) + "/";
     benchmark::RegisterBenchmark((prefix + "memcpy").c_str(), FrameMemcpy, size)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     Register(prefix + "COverlay_Begin", OverlayBegin);
     Register(prefix + "Begin_pixels", BeginPixels);
     Register(prefix + "Shade_move", ShadeMove);
+    // A set number of freezes: the settling between them, untimed, would otherwise take most of the run.
+    Register(prefix + "Frames_per_freeze", FramesPerFreeze)->Iterations(kFreezesPerRun);
     Register(prefix + "XShmGetImage", XShmGetImageCapture);
     Register(prefix + "QScreen_grabWindow", QtGrabWindow);
     Register(prefix + "XGetImage_copy", XGetImageCapture);
 }
 
-}  // namespace
+// ---- The summary: the figures of each size and the ratios they are judged by.
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+// What a ratio is judged against: at most a limit, or exactly a value.
+struct Goal {
+    bool bExactly;
+    double value;
+};
 
+bool IsMet(const Goal& goal, double value) {
+    return goal.bExactly ? value == goal.value : value <= goal.value;
+}
+
+std::string Fixed(double value, int nDigits) {
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%.*f", nDigits, value);
+    return sz;
+}
+
+std::string GoalText(const Goal& goal) {
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%g", goal.value);
+    return goal.bExactly ? "= " + Fixed(goal.value, 2) : std::string("<= ") + sz;
+}
+
+// Begin against one memcpy of a frame, where the screen sizes have a goal.
+std::optional<Goal> BeginGoal(ScreenSize size) {
+    if (size.cx == 1920 && size.cy == 1080) return Goal{false, 3};
+    if (size.cx == 3840 && size.cy == 2160) return Goal{false, 2};
+    return std::nullopt;
+}
+// The shade's step on the largest screen against the smallest: bounded by the rows that change.
+constexpr Goal kShadeGoal{false, 1.2};
+// Each pixel of the frozen screen put on screen once per freeze.
+constexpr Goal kFramesGoal{true, 1};
+
+// A benchmark's real time (ms), or one of its counters; nothing when it failed or did not run.
+std::optional<double> Figure(const bench::ResultTable& table, ScreenSize size, const char* pszName,
+                             const char* pszCounter = nullptr) {
+    const bench::BenchFigures* pFigures = table.Find(SizeLabel(size) + "/" + pszName);
+    if (pFigures == nullptr || !pFigures->error.empty()) return std::nullopt;
+    if (pszCounter == nullptr) return pFigures->realMs;
+    const auto it = pFigures->counters.find(pszCounter);
+    return it != pFigures->counters.end() ? std::optional<double>(it->second) : std::nullopt;
+}
+
+std::optional<double> FramesPerFreezeOf(const bench::ResultTable& table, ScreenSize size) {
+    return Figure(table, size, "Frames_per_freeze", "frames_per_freeze");
+}
+
+std::optional<double> Ratio(std::optional<double> a, std::optional<double> b) {
+    if (!a || !b || *b <= 0) return std::nullopt;
+    return *a / *b;
+}
+
+void PrintRatio(const std::string& what, std::optional<double> value, std::optional<Goal> goal) {
+    std::string shown = value ? Fixed(*value, 2) : "-";
+    // A value that misses an exact goal by less than the last digit shows how far it is off.
+    if (value && goal && goal->bExactly && !IsMet(*goal, *value) && shown == Fixed(goal->value, 2))
+        shown = Fixed(*value, 6);
+    const char* pszVerdict = !goal                  ? "(no goal at this size)"
+                             : !value               ? "no figure"
+                             : IsMet(*goal, *value) ? "met"
+                                                    : "NOT met";
+    std::printf("%-44s %9s  %-7s %s\n", what.c_str(), shown.c_str(), goal ? GoalText(*goal).c_str() : "-",
+                pszVerdict);
+}
+
+void PrintSummary(const bench::ResultTable& table, const std::vector<ScreenSize>& sizes) {
+    std::printf("\nMedian real time in ms (the one run's without repetitions); frames shown per freeze\n");
+    std::printf("%-20s", "");
+    for (const ScreenSize& size : sizes) std::printf(" %12s", SizeLabel(size).c_str());
+    std::printf("\n");
+    for (const char* pszName : {"memcpy", "COverlay_Begin", "Begin_pixels", "Shade_move"}) {
+        std::printf("%-20s", pszName);
+        for (const ScreenSize& size : sizes) {
+            const std::optional<double> ms = Figure(table, size, pszName);
+            std::printf(" %12s", ms ? Fixed(*ms, 3).c_str() : "-");
+        }
+        std::printf("\n");
+    }
+    std::printf("%-20s", "frames per freeze");
+    for (const ScreenSize& size : sizes) {
+        const std::optional<double> frames = FramesPerFreezeOf(table, size);
+        std::printf(" %12s", frames ? Fixed(*frames, 2).c_str() : "-");
+    }
+    std::printf("\n\n%-44s %9s  %-7s\n", "ratio", "value", "goal");
+    for (const ScreenSize& size : sizes)
+        PrintRatio("COverlay_Begin / memcpy at " + SizeLabel(size),
+                   Ratio(Figure(table, size, "COverlay_Begin"), Figure(table, size, "memcpy")),
+                   BeginGoal(size));
+    if (sizes.size() >= 2) {
+        const auto byArea = [](ScreenSize a, ScreenSize b) {
+            return std::int64_t{a.cx} * a.cy < std::int64_t{b.cx} * b.cy;
+        };
+        const ScreenSize small = *std::min_element(sizes.begin(), sizes.end(), byArea);
+        const ScreenSize large = *std::max_element(sizes.begin(), sizes.end(), byArea);
+        PrintRatio("Shade_move at " + SizeLabel(large) + " / at " + SizeLabel(small),
+                   Ratio(Figure(table, large, "Shade_move"), Figure(table, small, "Shade_move")), kShadeGoal);
+    }
+    for (const ScreenSize& size : sizes)
+        PrintRatio("frames per freeze at " + SizeLabel(size), FramesPerFreezeOf(table, size), kFramesGoal);
+    for (const auto& [name, figures] : table.All())
+        if (!figures.error.empty()) std::printf("failed: %s: %s\n", name.c_str(), figures.error.c_str());
+}
+
+// ---- A run on one display.
+
+// The display the benchmark flags choose, with each group of runs also kept in a table.
+class CTableDisplayReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit CTableDisplayReporter(bench::ResultTable& table) : m_table(table) {}
+    bool ReportContext(const Context& context) override { return m_pDisplay->ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        m_pDisplay->ReportRuns(runs);
+        m_table.Add(runs);
+    }
+    void Finalize() override { m_pDisplay->Finalize(); }
+
+private:
+    // The library's own, made once and kept by it for the life of the program.
+    benchmark::BenchmarkReporter* m_pDisplay = benchmark::CreateDefaultDisplayReporter();
+    bench::ResultTable& m_table;
+};
+
+// Runs on the server of $DISPLAY. With a result file (the library's --benchmark_out) the figures go
+// there; without, the summary of this one size follows the output.
+int RunOnDisplay(int& argc, char** argv, bool bResultFile) {
     // Qt ends the program when it cannot reach the server, so the server is tried first.
     std::unique_ptr<QApplication> pApp;
     if (CX11ScreenService().IsConnected()) {
@@ -235,12 +427,201 @@ int main(int argc, char** argv) {
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         pApp = std::make_unique<QApplication>(argc, argv);
     }
-    if (pApp != nullptr && QGuiApplication::primaryScreen() != nullptr) {
-        RegisterCaptures(CX11ScreenService().ScreenSizePixels());
+    const bool bDisplay = pApp != nullptr && QGuiApplication::primaryScreen() != nullptr;
+    const ScreenSize size = bDisplay ? CX11ScreenService().ScreenSizePixels() : ScreenSize{};
+    if (bDisplay) {
+        RegisterCaptures(size);
     } else {
         Register("capture", NoDisplay);
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (bResultFile) {
+        bench::ResultFileReporter file;
+        benchmark::RunSpecifiedBenchmarks(nullptr, &file);
+        return 0;
+    }
+    bench::ResultTable table;
+    CTableDisplayReporter display(table);
+    benchmark::RunSpecifiedBenchmarks(&display);
+    if (bDisplay) PrintSummary(table, {size});
     return 0;
+}
+
+// ---- Runs at several sizes, each on a virtual display of its own.
+
+namespace fs = std::filesystem;
+
+// Long enough for many repetitions; a run still going then is taken as hung.
+constexpr auto kRunDeadline = std::chrono::minutes(30);
+
+// This program's environment for a run on the server: its display and cookie instead of any other.
+std::vector<std::string> RunEnvironment(const bench::XvfbServer& xvfb, const fs::path& dir) {
+    std::vector<std::string> env;
+    bool bRuntime = false;
+    for (char** ppsz = environ; *ppsz != nullptr; ++ppsz) {
+        const std::string_view entry = *ppsz;
+        if (entry.starts_with("DISPLAY=") || entry.starts_with("XAUTHORITY=")) continue;
+        bRuntime = bRuntime || entry.starts_with("XDG_RUNTIME_DIR=");
+        env.emplace_back(entry);
+    }
+    env.push_back("DISPLAY=" + xvfb.Display());
+    env.push_back("XAUTHORITY=" + xvfb.AuthFile());
+    // Qt wants a private runtime directory; a shell outside a login session has none.
+    if (!bRuntime) {
+        std::error_code ec;
+        fs::create_directories(dir / "runtime", ec);
+        fs::permissions(dir / "runtime", fs::perms::owner_all, ec);
+        env.push_back("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
+    }
+    return env;
+}
+
+void PrintFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// This program once on a virtual display of the size, with the benchmark flags passed on; its output
+// printed, its figures added to the table. An empty string, or what went wrong.
+std::string RunAtSize(ScreenSize size, const fs::path& dir, const std::vector<std::string>& passOn,
+                      bench::ResultTable& table) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const bench::XvfbServer xvfb(dir, size.cx, size.cy);
+    if (!xvfb.IsUp()) return xvfb.Error();
+    const fs::path result = dir / "result";
+    const fs::path output = dir / "output";
+    std::vector<std::string> args = {fs::read_symlink("/proc/self/exe", ec).string()};
+    args.insert(args.end(), passOn.begin(), passOn.end());
+    args.push_back("--result_file=" + result.string());
+    std::printf("\n%s on the virtual display %s\n", SizeLabel(size).c_str(), xvfb.Display().c_str());
+    std::fflush(stdout);
+    const pid_t pid = bench::SpawnQuick(args, RunEnvironment(xvfb, dir), output.string());
+    const int nExit = bench::WaitExit(pid, bench::Clock::now() + kRunDeadline);
+    PrintFile(output);
+    std::ifstream in(result);
+    const bool bRead = in && table.Read(in);
+    if (pid <= 0) return "could not start " + args[0];
+    if (nExit < 0) return "the run crashed, or was still going after 30 minutes";
+    if (nExit != 0) return "the run ended with status " + std::to_string(nExit);
+    if (!bRead) return "the run left no readable figures";
+    return {};
+}
+
+int RunAtSizes(const std::vector<ScreenSize>& sizes, const std::vector<std::string>& passOn) {
+    const bench::ScratchDir scratch("vokrm-capture");
+    if (scratch.Path().empty()) {
+        std::fprintf(stderr, "could not make a scratch directory under /tmp\n");
+        return 1;
+    }
+    bench::ResultTable table;
+    std::vector<std::string> problems;
+    for (const ScreenSize& size : sizes) {
+        const std::string problem = RunAtSize(size, scratch.Path() / SizeLabel(size), passOn, table);
+        if (!problem.empty()) problems.push_back(SizeLabel(size) + ": " + problem);
+    }
+    PrintSummary(table, sizes);
+    for (const std::string& problem : problems) std::printf("failed: %s\n", problem.c_str());
+    return problems.empty() ? 0 : 1;
+}
+
+// ---- The command line.
+
+struct Options {
+    bool bAtSizes = false;          // runs on virtual displays, one per size
+    std::vector<ScreenSize> sizes;  // their sizes
+    std::string resultFile;         // a run on one display writes its figures there
+};
+
+bool HasDisplay() {
+    const char* pszDisplay = std::getenv("DISPLAY");
+    return pszDisplay != nullptr && *pszDisplay != '\0';
+}
+
+// "WxH,WxH" into sizes: false unless each side is a whole number the X protocol can carry and no size
+// comes twice.
+bool ParseSizes(std::string_view text, std::vector<ScreenSize>& sizes) {
+    constexpr std::int32_t kMaxSide = 32767;
+    while (true) {
+        const std::size_t nComma = text.find(',');
+        const std::string_view one = text.substr(0, nComma);
+        const char* const pEnd = one.data() + one.size();
+        ScreenSize size;
+        const auto width = std::from_chars(one.data(), pEnd, size.cx);
+        if (width.ec != std::errc() || width.ptr == pEnd || *width.ptr != 'x') return false;
+        const auto height = std::from_chars(width.ptr + 1, pEnd, size.cy);
+        if (height.ec != std::errc() || height.ptr != pEnd) return false;
+        if (size.cx < 1 || size.cy < 1 || size.cx > kMaxSide || size.cy > kMaxSide) return false;
+        const bool bTwice = std::any_of(sizes.begin(), sizes.end(),
+                                        [&](ScreenSize s) { return s.cx == size.cx && s.cy == size.cy; });
+        if (bTwice) return false;
+        sizes.push_back(size);
+        if (nComma == std::string_view::npos) return true;
+        text.remove_prefix(nComma + 1);
+    }
+}
+
+// Takes --sizes and --result_file out of the arguments; false (with a message) on a bad one or on
+// options that cannot go together.
+bool TakeOptions(int& argc, char** argv, Options& options) {
+    bool bBenchmarkOut = false;
+    int nKept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--sizes=")) {
+            if (!ParseSizes(arg.substr(8), options.sizes)) {
+                std::fprintf(stderr, "--sizes wants WxH,WxH (sides 1 to 32767, each size once), not %s\n",
+                             argv[i] + 8);
+                return false;
+            }
+        } else if (arg.starts_with("--result_file=")) {
+            options.resultFile = arg.substr(14);
+            if (options.resultFile.empty()) {
+                std::fprintf(stderr, "--result_file wants a file name\n");
+                return false;
+            }
+        } else {
+            bBenchmarkOut = bBenchmarkOut || arg.starts_with("--benchmark_out=");
+            argv[nKept++] = argv[i];
+        }
+    }
+    argc = nKept;
+    argv[argc] = nullptr;
+    if (!options.sizes.empty() && !options.resultFile.empty()) {
+        std::fprintf(stderr, "--result_file is for a run on one display; --sizes starts one per size\n");
+        return false;
+    }
+    options.bAtSizes = options.resultFile.empty() && (!options.sizes.empty() || !HasDisplay());
+    if (options.bAtSizes && options.sizes.empty()) options.sizes = {{1920, 1080}, {3840, 2160}};
+    if (bBenchmarkOut && !options.resultFile.empty()) {
+        std::fprintf(stderr, "--result_file writes through --benchmark_out: give one of them\n");
+        return false;
+    }
+    if (bBenchmarkOut && options.bAtSizes) {
+        std::fprintf(stderr,
+                     "each display's run writes a result file of its own: --benchmark_out is for a run "
+                     "on the display of $DISPLAY\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!TakeOptions(argc, argv, options)) return 2;
+    std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> passOn(args.begin() + 1, args.end());
+    // The library hands the file that --benchmark_out names to the file reporter it is given.
+    if (!options.resultFile.empty()) args.push_back("--benchmark_out=" + options.resultFile);
+    std::vector<char*> runArgv = bench::ExecList(args);
+    int runArgc = static_cast<int>(args.size());
+    benchmark::Initialize(&runArgc, runArgv.data());
+    if (benchmark::ReportUnrecognizedArguments(runArgc, runArgv.data())) return 1;
+    const int nResult = options.bAtSizes ? RunAtSizes(options.sizes, passOn)
+                                         : RunOnDisplay(runArgc, runArgv.data(), !options.resultFile.empty());
+    benchmark::Shutdown();
+    return nResult;
 }
