@@ -170,16 +170,20 @@ private:
     WindowHandle m_hWnd = nullptr;
 };
 
+// Begin alone, timed by hand: the harness's pause and resume around the End cost more than the
+// difference being looked for.
 void OverlayBegin(benchmark::State& state) {
     COverlayRig rig;
     for (auto _ : state) {
-        if (!rig.Begin()) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool bBegun = rig.Begin();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!bBegun) {
             state.SkipWithError("Begin failed");
             return;
         }
-        state.PauseTiming();
         rig.End();
-        state.ResumeTiming();
     }
 }
 
@@ -283,7 +287,9 @@ void RegisterCaptures(ScreenSize size) {
     benchmark::RegisterBenchmark((prefix + "memcpy").c_str(), FrameMemcpy, size)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    Register(prefix + "COverlay_Begin", OverlayBegin);
+    benchmark::RegisterBenchmark((prefix + "COverlay_Begin").c_str(), OverlayBegin)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     Register(prefix + "Begin_pixels", BeginPixels);
     Register(prefix + "Shade_move", ShadeMove);
     // A set number of freezes: the settling between them, untimed, would otherwise take most of the run.
