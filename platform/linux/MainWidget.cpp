@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QWindow>
 #include <set>
 
@@ -44,6 +45,14 @@ CMainWidget::CMainWidget(IWindowProcedure& procedure)
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // The picture is the overlay's whether the window has the keyboard or not: with one palette for both,
+    // Qt does not repaint the whole window when it gains or loses it.
+    QPalette same = palette();
+    for (int nRole = 0; nRole < QPalette::NColorRoles; ++nRole) {
+        const auto role = static_cast<QPalette::ColorRole>(nRole);
+        same.setBrush(QPalette::Inactive, role, same.brush(QPalette::Active, role));
+    }
+    setPalette(same);
     LiveWidgets().insert(this);
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPalette>
 #include <QWindow>
 #include <cstdint>
 
@@ -65,7 +67,26 @@ void Settle(CFreezeRig& rig, std::int64_t nAtLeast) {
     for (int i = 0; i < 10; ++i) PumpQt();
 }
 
+// The desktop's palette, as most styles have it, shows a window with the keyboard in other colours than
+// one without; the application's is set so for the length of a test.
+class CActivePalette {
+public:
+    CActivePalette() : m_saved(QApplication::palette()) {
+        QPalette palette = m_saved;
+        palette.setColor(QPalette::Active, QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Inactive, QPalette::Window, Qt::gray);
+        QApplication::setPalette(palette);
+    }
+    ~CActivePalette() { QApplication::setPalette(m_saved); }
+    CActivePalette(const CActivePalette&) = delete;
+    CActivePalette& operator=(const CActivePalette&) = delete;
+
+private:
+    const QPalette m_saved;
+};
+
 TEST_F(X11QtTest, EachFreezePutsEveryPixelOnScreenOnce) {
+    const CActivePalette palette;
     CFreezeRig rig;
     ASSERT_TRUE(rig.Screen().SharesMemory());
     const std::int64_t nFrame = rig.FramePixels();
