@@ -14,6 +14,8 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 // The huge page size of the common 64-bit machines; elsewhere the advice is only a hint.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+std::size_t WholeHugePages(std::size_t nBytes) { return (nBytes + kHugePage - 1) / kHugePage * kHugePage; }
+
 // What a surface over a frame does when it is freed: lets go of its frame.
 struct FrameRelease {
     std::shared_ptr<CPrivateFrame> pFrame;
@@ -25,14 +27,15 @@ struct FrameRelease {
 std::shared_ptr<CPrivateFrame> CPrivateFrame::New(int nWidth, int nHeight) {
     if (nWidth <= 0 || nHeight <= 0 || std::int64_t{nWidth} * nHeight > kMaxPixels) return nullptr;
     const std::size_t nBytes = static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight) * 4;
-    // One huge page more than needed, so the pixels can start on a huge page boundary.
-    const std::size_t nMapped = nBytes + kHugePage;
+    // Whole huge pages, and one more, so the pixels can start on a huge page boundary and the frame
+    // covers whole huge pages: given back, none of them is split.
+    const std::size_t nMapped = WholeHugePages(nBytes) + kHugePage;
     void* pMapping = mmap(nullptr, nMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pMapping == MAP_FAILED) return nullptr;
     const auto nAddress = reinterpret_cast<std::uintptr_t>(pMapping);
     auto* pBits = reinterpret_cast<std::uint8_t*>((nAddress + kHugePage - 1) & ~(kHugePage - 1));
     // Kernels without huge pages for us refuse the advice and fault in small pages.
-    madvise(pBits, nBytes, MADV_HUGEPAGE);
+    madvise(pBits, WholeHugePages(nBytes), MADV_HUGEPAGE);
     auto pFrame = std::shared_ptr<CPrivateFrame>(
         new (std::nothrow) CPrivateFrame(pMapping, nMapped, pBits, nWidth, nHeight));
     if (pFrame == nullptr) munmap(pMapping, nMapped);
@@ -47,7 +50,7 @@ CPrivateFrame::~CPrivateFrame() { munmap(m_pMapping, m_nMapped); }
 
 void CPrivateFrame::GiveBack() const {
     const std::size_t nBytes = static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(m_nHeight) * 4;
-    madvise(m_pBits, nBytes, MADV_FREE);
+    madvise(m_pBits, WholeHugePages(nBytes), MADV_FREE);
 }
 
 LinuxSurface* NewPrivateFrameSurface(std::shared_ptr<CPrivateFrame> pFrame) {
