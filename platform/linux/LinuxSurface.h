@@ -41,3 +41,8 @@ LinuxSurface* NewHeapSurface(std::int32_t nWidth, std::int32_t nHeight);
 
 // Makes the QImage over memory the caller has set in pBits, nWidth, nHeight and nStride.
 void WrapSurfaceImage(LinuxSurface& surface);
+
+// A surface over memory that release frees, its QImage made; null when memory runs out (release is then
+// not called: the caller still owns the memory).
+LinuxSurface* NewSurfaceOver(std::uint8_t* pBits, std::int32_t nWidth, std::int32_t nHeight,
+                             std::ptrdiff_t nStride, std::function<void()> release);

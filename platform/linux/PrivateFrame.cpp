@@ -55,15 +55,9 @@ void CPrivateFrame::GiveBack() const {
 
 LinuxSurface* NewPrivateFrameSurface(std::shared_ptr<CPrivateFrame> pFrame) {
     if (pFrame == nullptr) return nullptr;
-    auto* p = new (std::nothrow) LinuxSurface;
-    if (p == nullptr) return nullptr;
-    p->pBits = pFrame->Bits();
-    p->nWidth = pFrame->Width();
-    p->nHeight = pFrame->Height();
-    p->nStride = pFrame->Stride();
-    p->release = FrameRelease{std::move(pFrame)};
-    WrapSurfaceImage(*p);
-    return p;
+    CPrivateFrame& frame = *pFrame;
+    return NewSurfaceOver(frame.Bits(), frame.Width(), frame.Height(), frame.Stride(),
+                          FrameRelease{std::move(pFrame)});
 }
 
 std::shared_ptr<CPrivateFrame> TakePrivateFrame(LinuxSurface& surface) {

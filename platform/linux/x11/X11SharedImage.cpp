@@ -175,16 +175,13 @@ void CX11SharedImage::PutOnWindow(unsigned long window, const QRect& rect) const
 }
 
 LinuxSurface* NewSharedSurface(std::shared_ptr<CX11SharedImage> pShared) {
-    auto* p = new (std::nothrow) LinuxSurface;
-    if (p == nullptr) return nullptr;
-    p->pBits = pShared->Bits();
-    p->nWidth = pShared->Width();
-    p->nHeight = pShared->Height();
-    p->nStride = pShared->Stride();
     const CX11SharedImage* pImage = pShared.get();
-    p->putOnWindow = [pImage](unsigned long window, const QRect& rect) { pImage->PutOnWindow(window, rect); };
-    p->release = SharedRelease{std::move(pShared)};
-    WrapSurfaceImage(*p);
+    LinuxSurface* p = NewSurfaceOver(pImage->Bits(), pImage->Width(), pImage->Height(), pImage->Stride(),
+                                     SharedRelease{std::move(pShared)});
+    if (p != nullptr)
+        p->putOnWindow = [pImage](unsigned long window, const QRect& rect) {
+            pImage->PutOnWindow(window, rect);
+        };
     return p;
 }
 
