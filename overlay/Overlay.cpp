@@ -12,7 +12,9 @@ int COverlay::Begin(WindowHandle hWnd_) {
     hWnd = hWnd_;
     hPrevActive = p.window.ActiveWindow();
 
-    const ScreenSize size = p.screen.ScreenSizePixels();
+    // The overlay covers the monitor the presenter points at; the rest of the core sees it as the screen.
+    const MonitorArea area = p.screen.ChooseMonitor();
+    const ScreenSize size = area.size;
     if (!CreateSurfaces(size.cx, size.cy)) {
         End();
         return 0;
@@ -25,7 +27,7 @@ int COverlay::Begin(WindowHandle hWnd_) {
     }
     p.screen.PresentRect(hWnd, hMemDC, hCanvas, EffectRect{0, 0, size.cx, size.cy});
 
-    p.window.PlaceTopmost(hWnd, 0, 0, size.cx, size.cy);
+    p.window.PlaceTopmost(hWnd, area.origin.x, area.origin.y, size.cx, size.cy);
     p.window.ShowMainWindow(hWnd, SW_SHOW);
     return 1;
 }

@@ -14,6 +14,7 @@
 #define WM_PAINT 0x000Fu
 #define WM_CLOSE 0x0010u
 #define WM_ERASEBKGND 0x0014u
+#define WM_DISPLAYCHANGE 0x007Eu
 #define WM_COMMAND 0x0111u
 #define WM_MOUSEMOVE 0x0200u
 #define WM_LBUTTONDOWN 0x0201u
@@ -109,3 +110,7 @@
 // The program's own messages.
 inline constexpr MsgId WM_REMOTE_KEY = WM_USER + 101;   // wParam: key code of one input report
 inline constexpr MsgId WM_TRAY_NOTIFY = WM_USER + 102;  // wParam: icon id, lParam: mouse message
+// The taskbar or tray area was started again (after it crashed or was restarted) and has forgotten
+// every icon. The system gives this notice a number of its own at run time; the platform layer hands it
+// on under this one.
+inline constexpr MsgId WM_TASKBAR_CREATED = WM_USER + 104;

@@ -1,6 +1,10 @@
 #pragma once
 // The screen: its size, surfaces of screen pixels, capture, presenting a surface in the window, and
 // the mouse cursor.
+//
+// The overlay covers one monitor, the covered monitor, and sees it as the whole screen: its size, its
+// pixels, and positions relative to its top-left corner. ChooseMonitor picks it; until then it is the
+// primary monitor.
 
 #include <cstdint>
 
@@ -13,7 +17,10 @@ class IScreenService {
 public:
     virtual ~IScreenService() = default;
 
-    // Size of the primary screen in device pixels.
+    // Makes the monitor that holds the pointer the covered one (the primary where none does) and says
+    // where it lies on the desktop.
+    virtual MonitorArea ChooseMonitor() = 0;
+    // Size of the covered monitor in device pixels.
     virtual ScreenSize ScreenSizePixels() = 0;
 
     // The drawing context that the overlay and its effect share; null on failure.
@@ -33,7 +40,7 @@ public:
     // The pixels of a surface; an empty view for a null handle.
     virtual gfx::Surface SurfacePixels(SurfaceHandle hSurface) = 0;
 
-    // Copies the whole screen, as the user sees it, into the surface at its origin.
+    // Copies the whole covered monitor, as the user sees it, into the surface at its origin.
     virtual bool CaptureScreen(SurfaceHandle hSurface) = 0;
     // Copies the screen into hSurface as CaptureScreen does, then the whole of hSurface into hCopy, a
     // surface of the same size. A platform may overlap the copy with the capture.
@@ -48,7 +55,11 @@ public:
     virtual void PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHandle hSurface,
                              const EffectRect& rect) = 0;
 
+    // The pointer relative to the covered monitor's top-left corner; outside its size while the
+    // pointer is on another monitor.
     virtual ScreenPoint CursorPos() = 0;
+    // The pointer on the desktop, as the system places menus.
+    virtual ScreenPoint DesktopCursorPos() = 0;
     // Raises (bShow) or lowers the cursor display counter; the cursor shows while it is 0 or more.
     // Returns the new counter.
     virtual int ShowCursor(bool bShow) = 0;

@@ -42,6 +42,12 @@ struct ScreenSize {
     std::int32_t cy = 0;
 };
 
+// Where a monitor lies on the desktop, in device pixels: its top-left corner and its size.
+struct MonitorArea {
+    ScreenPoint origin;
+    ScreenSize size;
+};
+
 // A rectangle as left, top, right, bottom (right and bottom excluded), as the window system reports it.
 struct WinRect {
     std::int32_t left = 0;

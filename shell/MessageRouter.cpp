@@ -68,6 +68,16 @@ WndResult CMessageRouter::MainWndProc(WindowHandle hWnd, MsgId uMsg, WParam wPar
         case WM_TRAY_NOTIFY:
             OnTrayNotify(hWnd, wParam, lParam);
             return Handled(0);
+        case WM_DISPLAYCHANGE:
+            // A monitor came, went, or changed its size or scaling: the frozen picture no longer fits
+            // what it covers. The next key starts afresh on the monitors as they are.
+            m_app.EndOverlay();
+            return Handled(0);
+        case WM_TASKBAR_CREATED:
+            // A new tray shows no icon of ours until we add it again; without the remote there is none.
+            if (m_state.m_bConnected == 1)
+                RestoreTrayIcon(m_platform, m_state.m_hInstance, hWnd, WM_TRAY_NOTIFY, IDI_APP, m_state.m_szTip);
+            return Handled(0);
         default:
             return UseDefault();
     }

@@ -51,11 +51,20 @@ void SetTrayIcon(const Platform& platform, ModuleHandle hInstance, WindowHandle 
     if (hIcon != nullptr && !tray.DestroyIconHandle(hIcon)) ShowLastError(platform);
 }
 
+void RestoreTrayIcon(const Platform& platform, ModuleHandle hInstance, WindowHandle hWnd, MsgId uCallbackMessage,
+                     int nIconId, const char* pszTip) {
+    TrayIconData data{};
+    data.hWnd = hWnd;
+    data.uID = static_cast<std::uint32_t>(nIconId);
+    platform.tray.NotifyIcon(NIM_DELETE, data);
+    SetTrayIcon(platform, hInstance, hWnd, uCallbackMessage, TRAY_ADD, nIconId, pszTip);
+}
+
 void ShowTrayMenu(const Platform& platform, ModuleHandle hInstance, WindowHandle hWnd) {
     ITrayService& tray = platform.tray;
     const LangChoices& choices = LangChoicesFor(GetLangIndex(platform));
     MenuHandle hMenu = tray.LoadMenuResource(hInstance, choices.nMenuId);
-    const ScreenPoint pt = platform.screen.CursorPos();
+    const ScreenPoint pt = platform.screen.DesktopCursorPos();
     MenuHandle hPopup = hMenu != nullptr ? tray.SubMenu(hMenu, 0) : nullptr;
     platform.window.BringToForeground(hWnd);
     if (hPopup != nullptr) tray.TrackPopupMenu(hPopup, 0, pt.x, pt.y, hWnd);

@@ -14,5 +14,10 @@ enum TrayAction : int {
 void SetTrayIcon(const Platform& platform, ModuleHandle hInstance, WindowHandle hWnd, MsgId uCallbackMessage,
                  int nAction, int nIconId, const char* pszTip);
 
+// Shows the icon again after the taskbar started anew. Any program may announce a new taskbar, so the
+// icon may still be there: it is taken away first, quietly, and only the add may show the error box.
+void RestoreTrayIcon(const Platform& platform, ModuleHandle hInstance, WindowHandle hWnd, MsgId uCallbackMessage,
+                     int nIconId, const char* pszTip);
+
 // Opens the tray menu of the current language at the cursor; a chosen item reaches hWnd as WM_COMMAND.
 void ShowTrayMenu(const Platform& platform, ModuleHandle hInstance, WindowHandle hWnd);

@@ -84,6 +84,11 @@ const RouteCase kRoutes[] = {
      "LoadMenuResource"},
     {"TrayMouseMove", WM_TRAY_NOTIFY, 107, WM_MOUSEMOVE, 1, false, 0, false, nullptr, "LoadMenuResource"},
     {"TrayOtherIcon", WM_TRAY_NOTIFY, 108, kTrayLeftDown, 1, false, 0, false, nullptr, "LoadMenuResource"},
+    // A monitor came or went: the overlay ends, the remote stays.
+    {"DisplayChange", WM_DISPLAYCHANGE, 32, 0x04380780, 1, false, 0, false, "ShowMainWindow SW_HIDE", "Close"},
+    // A restarted taskbar has forgotten the icon: added again only while the remote is there to use.
+    {"TaskbarCreatedConnected", WM_TASKBAR_CREATED, 0, 0, 1, false, 0, false, "NotifyIcon NIM_ADD", nullptr},
+    {"TaskbarCreatedDisconnected", WM_TASKBAR_CREATED, 0, 0, 0, false, 0, false, nullptr, "NotifyIcon"},
     {"UserMessage", WM_USER, 0, 0, 1, false, 0, true, nullptr, nullptr},
     {"Close", WM_CLOSE, 0, 0, 1, false, 0, true, nullptr, nullptr},
 };
@@ -289,6 +294,23 @@ TEST(TrayIcon, RecordIsFilledAfreshAndTheTipCutTo63) {
     EXPECT_TRUE(fp.process.messageBoxes.empty());
 }
 
+// A taskbar that started anew has lost the icon; one that only announces itself (any program may send
+// the notice) still shows it. Either way the icon shows afterwards, once, with its tip, and no error box
+// stops the presenter.
+TEST(TrayIcon, ATaskbarStartedAnewShowsTheIconAgainWithoutABox) {
+    for (const bool bStillShown : {false, true}) {
+        ShellFixture f;
+        f.Start(2);
+        f.fp.tray.bIconShown = bStillShown;
+        f.fp.ClearLog();
+        f.Send(WM_TASKBAR_CREATED);
+        EXPECT_TRUE(f.fp.tray.bIconShown) << bStillShown;
+        EXPECT_EQ(f.fp.tray.strTip, f.State().m_szTip) << bStillShown;
+        EXPECT_TRUE(f.fp.process.messageBoxes.empty()) << bStillShown;
+        EXPECT_EQ(f.fp.tray.LiveIcons(), 0);
+    }
+}
+
 TEST(TrayIcon, EachSystemFailureShowsTheErrorBoxAndGoesOn) {
     struct Case {
         bool bFailLoad, bFailNotify, bFailDestroy;
@@ -321,20 +343,22 @@ TEST(TrayMenu, OpensTheMenuOfTheLanguageAtTheCursorAndReleasesIt) {
         ShellFixture f;
         f.fp.process.wLangId = c.wLangId;
         f.Start(2);
+        // The pointer on a monitor right of and below the covered one: the menu takes desktop positions.
         f.fp.screen.cursor = ScreenPoint{300, 200};
+        f.fp.screen.monitorOrigin = ScreenPoint{1920, 100};
         f.fp.ClearLog();
         f.Send(WM_TRAY_NOTIFY, 107, WM_RBUTTONDOWN);
         ASSERT_EQ(f.fp.tray.menuIds.size(), 1u);
         EXPECT_EQ(f.fp.tray.menuIds[0], c.nMenuId);
         ASSERT_EQ(f.fp.tray.popups.size(), 1u);
-        EXPECT_EQ(f.fp.tray.popups[0].x, 300);
-        EXPECT_EQ(f.fp.tray.popups[0].y, 200);
+        EXPECT_EQ(f.fp.tray.popups[0].x, 2220);
+        EXPECT_EQ(f.fp.tray.popups[0].y, 300);
         EXPECT_EQ(f.fp.tray.popups[0].uFlags, 0u);
         EXPECT_EQ(f.fp.tray.popups[0].hOwner, f.State().m_hMainWnd);
         EXPECT_EQ(f.fp.tray.LiveMenus(), 0);
         int nLast = -1;
         for (const char* pszStep :
-             {"LoadMenuResource", "CursorPos", "SubMenu 0", "BringToForeground", "TrackPopupMenu 300,200",
+             {"LoadMenuResource", "DesktopCursorPos", "SubMenu 0", "BringToForeground", "TrackPopupMenu 2220,300",
               "PostWindowMessage 0x400", "DestroyMenuHandle"}) {
             const int n = f.fp.IndexOfAfter(pszStep, nLast);
             EXPECT_GT(n, nLast) << pszStep;

@@ -185,6 +185,22 @@ TEST_F(OverlayHost, BeginTakesTheScreenWhileTheWindowIsHidden) {
     EXPECT_LT(nPlace, nShow);
 }
 
+// A monitor left of the primary, as Windows places it: the window goes to its desktop place, and the
+// surfaces take its size, chosen before anything is made for it.
+TEST_F(OverlayHost, BeginCoversTheMonitorChosenFirst) {
+    fp.screen.monitorOrigin = ScreenPoint{-1920, 120};
+    ASSERT_EQ(host.Begin(kFakeMainWindow), 1);
+
+    EXPECT_EQ(std::vector<int>({fp.window.x, fp.window.y, fp.window.cx, fp.window.cy}),
+              std::vector<int>({-1920, 120, kW, kH}));
+    EXPECT_EQ(FirstDifference(fp.screen.WindowView(), Picture(1)), "");
+    const int nChoose = fp.IndexOf("ChooseMonitor");
+    ASSERT_GE(nChoose, 0);
+    EXPECT_LT(nChoose, fp.IndexOf("CreateSurface 24x16"));
+    EXPECT_LT(nChoose, fp.IndexOf("CaptureScreen"));
+    EXPECT_EQ(fp.IndexOfAfter("ChooseMonitor", nChoose), -1);
+}
+
 struct BeginFailure {
     const char* name;
     void (*arm)(FakeScreen&);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QWindow>
+#include <QtMath>
 #include <set>
 
 #include "platform/Messages.h"
@@ -24,10 +25,21 @@ std::set<CMainWidget*>& LiveWidgets() {
     return widgets;
 }
 
-LParam PointParam(const QPoint& p) {
-    const auto x = static_cast<std::uint16_t>(p.x());
-    const auto y = static_cast<std::uint16_t>(p.y());
+// A mouse position in the window as the core counts it: device pixels from the window's corner. Qt gives
+// it in its own coordinates, which a user's scale factor divides by the screen's ratio.
+LParam PointParam(const QWidget& widget, const QPointF& p) {
+    const qreal ratio = widget.devicePixelRatioF();
+    const auto x = static_cast<std::uint16_t>(qRound(p.x() * ratio));
+    const auto y = static_cast<std::uint16_t>(qRound(p.y() * ratio));
     return static_cast<LParam>(std::uint32_t{x} | (std::uint32_t{y} << 16));
+}
+
+// The device pixels a rectangle of Qt's coordinates in the window touches, and the rectangle of Qt's
+// coordinates that covers a rectangle of device pixels: the surfaces hold device pixels, and a user's
+// scale factor makes Qt count the window in larger units.
+QRect ScaledOutward(const QRect& rc, qreal factor) {
+    return QRect(QPoint(qFloor(rc.left() * factor), qFloor(rc.top() * factor)),
+                 QPoint(qCeil((rc.right() + 1) * factor) - 1, qCeil((rc.bottom() + 1) * factor) - 1));
 }
 
 }  // namespace
@@ -86,7 +98,7 @@ void CMainWidget::Present(const LinuxSurface* pSurface, const QRect& rect) {
     if (!isVisible() || m_bInPaint || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
     // This paint only copies what the core has just drawn: the core is not asked to paint again.
     m_bPresenting = true;
-    repaint(rect);
+    repaint(ScaledOutward(rect, 1 / devicePixelRatioF()));
     m_bPresenting = false;
 }
 
@@ -124,11 +136,12 @@ void CMainWidget::paintEvent(QPaintEvent* pEvent) {
         m_bInPaint = false;
     }
     if (m_pPresented == nullptr || m_pPresented->image.isNull()) return;
+    const qreal ratio = devicePixelRatioF();
+    const QRect rcSurface(0, 0, m_pPresented->nWidth, m_pPresented->nHeight);
     if (m_bOnScreen) {
         if (!m_pPresented->putOnWindow) return;
-        const QRect rcSurface(0, 0, m_pPresented->nWidth, m_pPresented->nHeight);
         for (const QRect& r : pEvent->region()) {
-            const QRect rc = r & rcSurface;
+            const QRect rc = ScaledOutward(r, ratio) & rcSurface;
             if (rc.isEmpty()) continue;
             m_pPresented->putOnWindow(winId(), rc);
             m_nPixelsShown += std::int64_t{rc.width()} * rc.height();
@@ -138,20 +151,24 @@ void CMainWidget::paintEvent(QPaintEvent* pEvent) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : pEvent->region()) {
-        painter.drawImage(r, m_pPresented->image, r);
-        m_nPixelsShown += std::int64_t{r.width()} * r.height();
+        // The device pixels under r, one for one: Qt's painter scales the target by the ratio again.
+        const QRect rc = ScaledOutward(r, ratio) & rcSurface;
+        if (rc.isEmpty()) continue;
+        painter.drawImage(QRectF(rc.x() / ratio, rc.y() / ratio, rc.width() / ratio, rc.height() / ratio),
+                          m_pPresented->image, QRectF(rc));
+        m_nPixelsShown += std::int64_t{rc.width()} * rc.height();
     }
 }
 
 void CMainWidget::mouseMoveEvent(QMouseEvent* pEvent) {
-    Deliver(WM_MOUSEMOVE, 0, PointParam(pEvent->position().toPoint()));
+    Deliver(WM_MOUSEMOVE, 0, PointParam(*this, pEvent->position()));
 }
 
 void CMainWidget::mousePressEvent(QMouseEvent* pEvent) {
     if (pEvent->button() == Qt::LeftButton) {
-        Deliver(WM_LBUTTONDOWN, 0, PointParam(pEvent->position().toPoint()));
+        Deliver(WM_LBUTTONDOWN, 0, PointParam(*this, pEvent->position()));
     } else if (pEvent->button() == Qt::RightButton) {
-        Deliver(WM_RBUTTONDOWN, 0, PointParam(pEvent->position().toPoint()));
+        Deliver(WM_RBUTTONDOWN, 0, PointParam(*this, pEvent->position()));
     }
 }
 
@@ -161,8 +178,7 @@ void CMainWidget::mouseDoubleClickEvent(QMouseEvent* pEvent) {
 }
 
 void CMainWidget::mouseReleaseEvent(QMouseEvent* pEvent) {
-    if (pEvent->button() == Qt::LeftButton)
-        Deliver(WM_LBUTTONUP, 0, PointParam(pEvent->position().toPoint()));
+    if (pEvent->button() == Qt::LeftButton) Deliver(WM_LBUTTONUP, 0, PointParam(*this, pEvent->position()));
 }
 
 void CMainWidget::keyPressEvent(QKeyEvent* pEvent) {

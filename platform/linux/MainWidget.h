@@ -1,7 +1,9 @@
 #pragma once
 // The program's one main window on Linux: hidden until the overlay shows, then frameless, above every
-// other window and covering the primary screen. It turns the Qt events it gets into the window messages
-// of the core's window procedure, and shows the overlay's pixels where the screen service presents them.
+// other window and covering the monitor the overlay covers. It turns the Qt events it gets into the window
+// messages of the core's window procedure, and shows the overlay's pixels where the screen service
+// presents them. Positions and rectangles it exchanges with the core are device pixels from its corner,
+// whatever factor scales Qt's coordinates on its screen.
 
 #include <QEvent>
 #include <QImage>

@@ -1,18 +1,17 @@
 #include "platform/linux/QtTray.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
-#include <QScreen>
 #include <QString>
 #include <QVariant>
 #include <cstddef>
 #include <utility>
 
 #include "platform/Messages.h"
+#include "platform/linux/QtScreenMap.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceInventory.h"
 
@@ -65,11 +64,12 @@ QString TipText(const TrayIconData& data) {
     return QString::fromUtf8(data.szTip, static_cast<qsizetype>(WithoutCutTail(data.szTip, n)));
 }
 
-// Screen positions come in device pixels; Qt places windows in device-independent ones.
-QPoint LogicalPoint(int x, int y) {
-    const QScreen* pScreen = QGuiApplication::primaryScreen();
-    const qreal dpr = pScreen != nullptr ? pScreen->devicePixelRatio() : 1.0;
-    return QPoint(qRound(x / dpr), qRound(y / dpr));
+// Screen positions come in device pixels of the desktop; Qt places menus in its own coordinates, which
+// each screen scales by its own factor.
+QPoint QtPoint(int x, int y) {
+    const QPoint device(x, y);
+    const QScreen* pScreen = ScreenAtDevicePoint(device);
+    return pScreen != nullptr ? QtPointFromDevice(device, *pScreen) : device;
 }
 
 QMenu* BuildMenu(const MenuResource& resource) {
@@ -207,7 +207,7 @@ bool CQtTrayService::TrackPopupMenu(MenuHandle hMenu, std::uint32_t /*uFlags*/, 
     if (pTop == nullptr) return false;
     QMenu* pOuter = std::exchange(m_pTracking, pTop);
     // The menu may have been destroyed while it was open: the item is read only if it is still there.
-    const QPointer<QAction> pChosen = pMenu->exec(LogicalPoint(x, y));
+    const QPointer<QAction> pChosen = pMenu->exec(QtPoint(x, y));
     m_pTracking = pOuter;
     if (pChosen != nullptr) {
         const int nId = pChosen->data().toInt();

@@ -36,7 +36,7 @@ public:
 
     MenuHandle LoadMenuResource(ModuleHandle hInstance, int nId) override;
     MenuHandle SubMenu(MenuHandle hMenu, int nPos) override;
-    // x and y are device pixels of the primary screen. The flags are not read: the menu opens with its
+    // x and y are device pixels of the desktop. The flags are not read: the menu opens with its
     // top-left corner at the point, as the program asks. True when the menu was shown.
     bool TrackPopupMenu(MenuHandle hMenu, std::uint32_t uFlags, int x, int y, WindowHandle hOwner) override;
     // A menu destroyed while it is being tracked closes and goes once its tracking has ended.

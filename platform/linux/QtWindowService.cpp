@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
 #include <cstring>
 
 #include "platform/Messages.h"
 #include "platform/linux/FocusKeeper.h"
 #include "platform/linux/MainWidget.h"
+#include "platform/linux/QtScreenMap.h"
 #include "resources/ResourceInventory.h"
 
 namespace {
@@ -73,7 +76,16 @@ bool CQtWindowService::ShowMainWindow(WindowHandle hWnd, int nCmdShow) {
 bool CQtWindowService::PlaceTopmost(WindowHandle hWnd, int x, int y, int cx, int cy) {
     CMainWidget* w = CMainWidget::FromHandle(hWnd);
     if (w == nullptr) return false;
-    w->setGeometry(x, y, cx, cy);
+    const QRect device(x, y, cx, cy);
+    QScreen* pScreen = ScreenAtDevicePoint(device.topLeft());
+    if (pScreen == nullptr) {
+        w->setGeometry(device);
+    } else {
+        // The screen first: Qt scales a window's geometry by its screen's ratio, and the geometry alone
+        // would name another screen where users' factors make Qt's coordinates overlap or leave gaps.
+        w->setScreen(pScreen);
+        w->setGeometry(QtRectFromDevice(device, *pScreen));
+    }
     w->raise();
     return true;
 }

@@ -23,6 +23,8 @@ public:
     bool RegisterWindowClass(const WindowClassDesc& desc) override;
     WindowHandle CreateMainWindow(const MainWindowDesc& desc) override;
     bool ShowMainWindow(WindowHandle hWnd, int nCmdShow) override;
+    // x, y, cx and cy are device pixels of the desktop: the window goes onto the screen that holds (x, y)
+    // and covers exactly those pixels, whatever factor scales Qt's coordinates there.
     bool PlaceTopmost(WindowHandle hWnd, int x, int y, int cx, int cy) override;
     WindowHandle ActiveWindow() override;
     WindowHandle ActivateWindow(WindowHandle hWnd) override;

@@ -30,6 +30,7 @@
 #include "platform/linux/QtTranslations.h"
 #include "platform/linux/QtTray.h"
 #include "platform/linux/QtWindowService.h"
+#include "platform/linux/ScreenChangeWatch.h"
 #include "platform/linux/x11/X11Backend.h"
 #include "platform/linux/x11/X11Open.h"
 #include "remote/HidRemote.h"
@@ -89,6 +90,7 @@ int RunProgram(MakeDisplayBackend makeDisplay, std::string programFile) {
     CInstanceChannel channel(window, state.m_hMainWnd);
     CLogindPower power(window, state.m_hMainWnd);
     power.Start();
+    CScreenChangeWatch screenChanges(window, state.m_hMainWnd, display.pMonitorNotices.get());
     QTimer::singleShot(0, [&] { ListenForSentKeys(channel, state); });
 
     // The instance handle only has to be non-null: resources are compiled in.

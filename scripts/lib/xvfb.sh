@@ -7,45 +7,19 @@
 # does not come up it says why on stderr and returns 1.
 # stop_xvfb: ends the server start_xvfb started, if any.
 
+# shellcheck source=scripts/lib/xserver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xserver.sh"
+
 xvfb_pid=""
 
 start_xvfb() {
     local dir="$1" screen="$2"
-    local fifo="$dir/xvfb.displayfd" auth="$dir/Xauthority" log="$dir/xvfb.log" cookie num="" fd deadline
-    if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null; then
-        echo "Xvfb or xauth is missing: run scripts/setup-deps" >&2
-        return 1
-    fi
-    cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" || return 1
-    # Xvfb loads every cookie of the file whatever its display; clients look theirs up by display, so
-    # the entry for the real number is added once Xvfb has told us.
-    : >"$auth" || return 1
-    xauth -q -f "$auth" add :0 . "$cookie" || return 1
-    rm -f "$fifo"
-    mkfifo "$fifo" || return 1
-    # Opened for reading and writing, so neither side waits for the other to open it.
-    exec {fd}<>"$fifo"
-    Xvfb -displayfd 3 -auth "$auth" -nolisten tcp -screen 0 "$screen" 3>"$fifo" >"$log" 2>&1 &
-    xvfb_pid=$!
-    deadline=$((SECONDS + 15))
-    while [[ -z "$num" ]] && ((SECONDS < deadline)) && kill -0 "$xvfb_pid" 2>/dev/null; do
-        read -r -t 0.2 -u "$fd" num || true
-    done
-    exec {fd}<&-
-    if [[ ! "$num" =~ ^[0-9]+$ ]]; then
-        echo "Xvfb did not start: it named no display within 15 s; its log follows:" >&2
-        cat "$log" >&2
-        stop_xvfb
-        return 1
-    fi
-    xauth -q -f "$auth" add ":$num" . "$cookie" || return 1
-    export DISPLAY=":$num" XAUTHORITY="$auth"
-    echo "Xvfb on display :$num"
+    start_x_server "$dir" xvfb 15 Xvfb -nolisten tcp -screen 0 "$screen" || return 1
+    xvfb_pid="$x_server_pid"
+    echo "Xvfb on display $DISPLAY"
 }
 
 stop_xvfb() {
-    [[ -n "$xvfb_pid" ]] || return 0
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
+    stop_x_server "$xvfb_pid"
     xvfb_pid=""
 }

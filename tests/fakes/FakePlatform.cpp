@@ -442,6 +442,11 @@ gfx::Surface FakeScreen::ViewOf(SurfaceHandle hSurface) {
     return s;
 }
 
+MonitorArea FakeScreen::ChooseMonitor() {
+    calls.Add("ChooseMonitor");
+    return MonitorArea{monitorOrigin, ScreenSize{nScreenWidth, nScreenHeight}};
+}
+
 ScreenSize FakeScreen::ScreenSizePixels() {
     calls.Add("ScreenSizePixels");
     return ScreenSize{nScreenWidth, nScreenHeight};
@@ -552,6 +557,11 @@ void FakeScreen::PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHa
 ScreenPoint FakeScreen::CursorPos() {
     calls.Add("CursorPos");
     return cursor;
+}
+
+ScreenPoint FakeScreen::DesktopCursorPos() {
+    calls.Add("DesktopCursorPos");
+    return ScreenPoint{cursor.x + monitorOrigin.x, cursor.y + monitorOrigin.y};
 }
 
 int FakeScreen::ShowCursor(bool bShow) {

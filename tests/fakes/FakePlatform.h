@@ -14,10 +14,10 @@
 //            "DispatchMessage 0x<msg>" (the loop hands a queued message to the procedure)
 //            "DefWindowProc 0x<msg>" (the procedure answered bDefault, or there is no procedure)
 //            "loop ran dry" (the queue emptied before any quit request)
-//   screen   "ScreenSizePixels"  "CreateMemoryContext"  "DeleteMemoryContext"  "CreateSurface <w>x<h>"
+//   screen   "ChooseMonitor"  "ScreenSizePixels"  "CreateMemoryContext"  "DeleteMemoryContext"  "CreateSurface <w>x<h>"
 //            "DeleteSurface"  "SurfacePixels"  "CaptureScreen"
 //            "PresentRect <x>,<y> <w>x<h>" (the rectangle as asked, before clipping)  "CursorPos"
-//            "ShowCursor 1|0" (the argument)
+//            "DesktopCursorPos"  "ShowCursor 1|0" (the argument)
 //   input    "KeyEvent vk 0x<vk> scan <scan> flags 0x<flags> extra <extra>"
 //            "MouseEvent flags 0x<flags> dx <dx> dy <dy> data <data> extra <extra>"  "MessageExtraInfo"
 //   tray     "LoadIconResource <id>"  "DestroyIconHandle"  "NotifyIcon NIM_ADD|NIM_MODIFY|NIM_DELETE|<n>"
@@ -233,7 +233,8 @@ public:
     std::int32_t nScreenWidth = 0, nScreenHeight = 0;
     std::vector<gfx::Pixel> screenPixels;
     std::vector<gfx::Pixel> windowPixels;
-    ScreenPoint cursor;
+    ScreenPoint cursor;           // relative to the covered monitor
+    ScreenPoint monitorOrigin;    // where the covered monitor lies on the desktop
     bool bFailMemoryContext = false;
     int nFailSurfaceCall = 0;  // 0: none; n: the n-th CreateSurface call fails
     bool bFailCapture = false;
@@ -260,6 +261,7 @@ public:
                              const std::vector<gfx::Pixel>& topDown);
     int LiveContexts() const { return static_cast<int>(contexts.size()); }
 
+    MonitorArea ChooseMonitor() override;
     ScreenSize ScreenSizePixels() override;
     DrawContextHandle CreateMemoryContext(WindowHandle hWnd) override;
     void DeleteMemoryContext(DrawContextHandle hDC) override;
@@ -270,6 +272,8 @@ public:
     void PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHandle hSurface,
                      const EffectRect& rect) override;
     ScreenPoint CursorPos() override;
+    // The cursor moved by the covered monitor's origin.
+    ScreenPoint DesktopCursorPos() override;
     int ShowCursor(bool bShow) override;
 
 private:

@@ -48,6 +48,7 @@ public:
     ScreenSize size;
     ScreenPoint cursor;
 
+    MonitorArea ChooseMonitor() override { return MonitorArea{ScreenPoint{}, size}; }
     ScreenSize ScreenSizePixels() override { return size; }
     DrawContextHandle CreateMemoryContext(WindowHandle) override {
         return reinterpret_cast<DrawContextHandle>(std::uintptr_t{1});
@@ -71,6 +72,7 @@ public:
     bool CaptureScreen(SurfaceHandle) override { return true; }
     void PresentRect(WindowHandle, DrawContextHandle, SurfaceHandle, const EffectRect&) override {}
     ScreenPoint CursorPos() override { return cursor; }
+    ScreenPoint DesktopCursorPos() override { return cursor; }
     int ShowCursor(bool bShow) override { return m_nCursor += bShow ? 1 : -1; }
 
 private:

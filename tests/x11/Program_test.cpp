@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/x11/X11Open.h"
+#include "tests/x11/ProgramPictures.h"
 #include "tests/x11/ProgramSandbox.h"
 // After gtest: Xlib's macros (None, Bool, ...) would break its headers.
 #include <X11/Xlib.h>
@@ -41,13 +42,11 @@ using program_sandbox::Spawn;
 using program_sandbox::WaitExit;
 using program_sandbox::WaitFor;
 
-namespace fs = std::filesystem;
-using Pixels = std::vector<std::uint32_t>;
+using program_pictures::Pattern;
+using program_pictures::Pixels;
+using program_pictures::ReadSlot;
 
-std::uint32_t Pattern(int x, int y, int nSeed) {
-    return static_cast<std::uint32_t>(((x * 7 + nSeed * 40) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 |
-                                      ((x + y) & 0xFF));
-}
+namespace fs = std::filesystem;
 
 // A full-screen window showing a pattern that stands for the slide, holding the keyboard, recording the
 // keys it gets.
@@ -203,21 +202,6 @@ protected:
         const auto p = static_cast<std::uint32_t>(XGetPixel(img, 0, 0) & 0xFFFFFF);
         XDestroyImage(img);
         return p;
-    }
-    // The pixels of a 32-bit w x h slot file, top row first; none while the file is not complete.
-    static Pixels ReadSlot(const fs::path& slot, int w, int h) {
-        std::ifstream in(slot, std::ios::binary);
-        std::vector<unsigned char> bmp((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-        if (bmp.size() != static_cast<std::size_t>(54 + 4 * w * h)) return {};
-        Pixels px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        for (int y = 0; y < h; ++y) {
-            const unsigned char* row = bmp.data() + 54 + static_cast<std::size_t>(h - 1 - y) * 4 * w;
-            for (int x = 0; x < w; ++x)
-                px[static_cast<std::size_t>(y * w + x)] =
-                    row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16;
-        }
-        return px;
     }
 
     Display* m_d = nullptr;

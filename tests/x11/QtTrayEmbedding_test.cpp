@@ -24,10 +24,10 @@
 #include "platform/linux/x11/X11Open.h"
 #include "resources/ResourceIds.h"
 #include "tests/linux/QtTestApp.h"
-
-// Xlib last: its macros would clash with Qt's names.
-#include <X11/Xlib.h>
+// After Qt: it brings Xlib along, whose macros would clash with Qt's names.
 #include <X11/extensions/XTest.h>
+
+#include "tests/x11/TrayTestSupport.h"
 
 namespace {
 
@@ -60,39 +60,6 @@ public:
     }
 };
 
-// The X window Qt shows the tray icon in; 0 while there is none.
-Window TrayIconWindow() {
-    for (QWidget* pWidget : QApplication::topLevelWidgets()) {
-        if (std::strcmp(pWidget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-            return static_cast<Window>(pWidget->winId());
-    }
-    return 0;
-}
-
-// Whether the window sits inside another client's window: without a window manager, only a tray that
-// embedded it takes it off the root window.
-bool Embedded(Display* pDisplay, Window window) {
-    Window root = 0;
-    Window parent = 0;
-    Window* pChildren = nullptr;
-    unsigned nChildren = 0;
-    if (XQueryTree(pDisplay, window, &root, &parent, &pChildren, &nChildren) == 0) return false;
-    if (pChildren != nullptr) XFree(pChildren);
-    return parent != 0 && parent != root;
-}
-
-// Where the window shows on the screen, as the X server has it; empty while it does not show.
-QRect ShownRect(Display* pDisplay, Window window) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(pDisplay, window, &attributes) == 0 || attributes.map_state != IsViewable)
-        return QRect();
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    XTranslateCoordinates(pDisplay, window, DefaultRootWindow(pDisplay), 0, 0, &x, &y, &child);
-    return QRect(x, y, attributes.width, attributes.height);
-}
-
 class TrayOnX11 : public testing::Test {
 protected:
     void SetUp() override {
@@ -108,18 +75,6 @@ protected:
             m_tray.waitForFinished(kPatienceMs);
         }
         if (m_pDisplay != nullptr) XCloseDisplay(m_pDisplay);
-    }
-
-    void StartTray() {
-        m_tray.setStandardOutputFile(QProcess::nullDevice());
-        m_tray.setStandardErrorFile(QProcess::nullDevice());
-        // A panel of fixed size: one that grew with its icons would move the icon after it showed.
-        m_tray.start(QStringLiteral("trayer"),
-                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                      QStringLiteral("left"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                      QStringLiteral("--width"), QStringLiteral("200"), QStringLiteral("--heighttype"),
-                      QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32")});
-        ASSERT_TRUE(m_tray.waitForStarted(kPatienceMs)) << "no tray to start: install the package trayer";
     }
 
     void ClickAt(const QPoint& at) {
@@ -157,12 +112,12 @@ TEST_F(TrayOnX11, AnIconAddedBeforeTheTrayComesIsEmbeddedOnceItDoesAndTakesClick
     QSystemTrayIcon* pIcon = tray.TrayIconOf(hMain, IDI_APP);
     ASSERT_NE(pIcon, nullptr);
 
-    StartTray();
+    ASSERT_NO_FATAL_FAILURE(x11test::StartTrayer(m_tray));
     QRect rcShown;
     ASSERT_TRUE(WaitUntil([&] {
-        const Window icon = TrayIconWindow();
-        if (icon == 0 || !Embedded(m_pDisplay, icon)) return false;
-        rcShown = ShownRect(m_pDisplay, icon);
+        const Window icon = x11test::EmbeddedTrayIcon(m_pDisplay);
+        if (icon == 0) return false;
+        rcShown = x11test::ShownRect(m_pDisplay, icon);
         return !rcShown.isEmpty() && pIcon->geometry() == rcShown;
     })) << "the icon never went into the tray";
 

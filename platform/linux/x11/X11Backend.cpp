@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/linux/x11/X11FocusKeeper.h"
+#include "platform/linux/x11/X11MonitorNotices.h"
 #include "platform/linux/x11/X11Screen.h"
 #include "platform/linux/x11/XTestInput.h"
 
@@ -13,5 +14,6 @@ DisplayBackend MakeX11Backend() {
     backend.pScreen = std::move(pScreen);
     backend.pInput = std::make_unique<CXTestInput>();
     backend.pFocus = std::make_unique<CX11FocusKeeper>();
+    backend.pMonitorNotices = std::make_unique<CX11MonitorNotices>();
     return backend;
 }

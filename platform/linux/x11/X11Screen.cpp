@@ -1,10 +1,7 @@
 #include "platform/linux/x11/X11Screen.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QRect>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -16,6 +13,7 @@
 #include "platform/linux/MainWidget.h"
 #include "platform/linux/PrivateFrame.h"
 #include "platform/linux/x11/X11Connection.h"
+#include "platform/linux/x11/X11Monitors.h"
 #include "platform/linux/x11/X11Open.h"
 #include "platform/linux/x11/X11PixelConversion.h"
 #include "platform/linux/x11/X11SharedImage.h"
@@ -34,24 +32,8 @@ namespace {
 constexpr int kMaxSharedSide = 32767;
 constexpr std::int64_t kMaxSharedPixels = std::int64_t{1} << 28;
 
-QScreen* PrimaryQtScreen() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
-               ? QGuiApplication::primaryScreen()
-               : nullptr;
-}
-
-// The primary screen in device pixels. Qt keeps a screen's origin where the device puts it and scales
-// only its size, so the origin is taken as it is. Without Qt, the whole X screen.
-QRect PrimaryScreenRect(const X11Connection* pConnection) {
-    if (const QScreen* pScreen = PrimaryQtScreen()) {
-        const QRect rc = pScreen->geometry();
-        const qreal ratio = pScreen->devicePixelRatio();
-        return QRect(rc.topLeft(), QSize(qRound(rc.width() * ratio), qRound(rc.height() * ratio)));
-    }
-    if (pConnection == nullptr) return QRect();
-    const int nScreen = DefaultScreen(pConnection->pDisplay);
-    return QRect(0, 0, DisplayWidth(pConnection->pDisplay, nScreen),
-                 DisplayHeight(pConnection->pDisplay, nScreen));
+CX11Monitors MonitorsOf(const X11Connection* pConnection) {
+    return CX11Monitors::Query(pConnection != nullptr ? pConnection->pDisplay : nullptr);
 }
 
 // The memory context: a token the core hands back with its surfaces.
@@ -84,10 +66,20 @@ bool CX11ScreenService::IsSharedSurface(SurfaceHandle hSurface) {
     return p != nullptr && SharedImageOf(*p) != nullptr;
 }
 
-ScreenSize CX11ScreenService::ScreenSizePixels() {
-    const QRect rc = PrimaryScreenRect(m_pConnection.get());
-    return ScreenSize{rc.width(), rc.height()};
+MonitorArea CX11ScreenService::ChooseMonitor() {
+    const CX11Monitors monitors = MonitorsOf(m_pConnection.get());
+    ScreenPoint pt;
+    m_covered = PointerOnRoot(pt) ? monitors.Holding(pt) : monitors.Primary();
+    m_bChosen = true;
+    return m_covered;
 }
+
+MonitorArea CX11ScreenService::CoveredArea() const {
+    if (m_bChosen) return m_covered;
+    return MonitorsOf(m_pConnection.get()).Primary();
+}
+
+ScreenSize CX11ScreenService::ScreenSizePixels() { return CoveredArea().size; }
 
 DrawContextHandle CX11ScreenService::CreateMemoryContext(WindowHandle hWnd) {
     auto* p = new (std::nothrow) MemoryContext;
@@ -156,15 +148,15 @@ gfx::Surface CX11ScreenService::SurfacePixels(SurfaceHandle hSurface) {
 bool CX11ScreenService::CaptureScreen(SurfaceHandle hSurface) {
     const LinuxSurface* p = FromSurfaceHandle(hSurface);
     if (p == nullptr || m_pConnection == nullptr) return false;
-    const QRect screen = PrimaryScreenRect(m_pConnection.get());
-    const int nWidth = std::min(p->nWidth, screen.width());
-    const int nHeight = std::min(p->nHeight, screen.height());
+    const MonitorArea covered = CoveredArea();
+    const int nWidth = std::min(p->nWidth, covered.size.cx);
+    const int nHeight = std::min(p->nHeight, covered.size.cy);
     if (nWidth <= 0 || nHeight <= 0) return false;
-    // The server fills a shared image whole, so it serves a surface that lies wholly on the screen.
+    // The server fills a shared image whole, so it serves a surface that lies wholly on the monitor.
     const CX11SharedImage* pShared = SharedImageOf(*p);
     if (pShared != nullptr && nWidth == p->nWidth && nHeight == p->nHeight)
-        return pShared->Capture(screen.x(), screen.y());
-    return CaptureByCopy(hSurface, screen.x(), screen.y(), nWidth, nHeight);
+        return pShared->Capture(covered.origin.x, covered.origin.y);
+    return CaptureByCopy(hSurface, covered.origin.x, covered.origin.y, nWidth, nHeight);
 }
 
 bool CX11ScreenService::CaptureScreenAndCopy(SurfaceHandle hSurface, SurfaceHandle hCopy) {
@@ -173,9 +165,9 @@ bool CX11ScreenService::CaptureScreenAndCopy(SurfaceHandle hSurface, SurfaceHand
     const CX11SharedImage* pShared = p != nullptr ? SharedImageOf(*p) : nullptr;
     if (pShared != nullptr && pCopy != nullptr && m_pConnection != nullptr && pCopy->nWidth == p->nWidth &&
         pCopy->nHeight == p->nHeight) {
-        const QRect screen = PrimaryScreenRect(m_pConnection.get());
-        if (p->nWidth <= screen.width() && p->nHeight <= screen.height())
-            return pShared->CaptureAndCopy(screen.x(), screen.y(), pCopy->View());
+        const MonitorArea covered = CoveredArea();
+        if (p->nWidth <= covered.size.cx && p->nHeight <= covered.size.cy)
+            return pShared->CaptureAndCopy(covered.origin.x, covered.origin.y, pCopy->View());
     }
     return IScreenService::CaptureScreenAndCopy(hSurface, hCopy);
 }
@@ -202,13 +194,29 @@ void CX11ScreenService::PresentRect(WindowHandle hWnd, DrawContextHandle /*hDC*/
     pWidget->Present(p, QRect(rc.left, rc.top, rc.width, rc.height));
 }
 
+bool CX11ScreenService::PointerOnRoot(ScreenPoint& pt) const {
+    if (m_pConnection == nullptr) return false;
+    Display* pDisplay = m_pConnection->pDisplay;
+    Window root = 0, child = 0;
+    int nRootX = 0, nRootY = 0, nWinX = 0, nWinY = 0;
+    unsigned nMask = 0;
+    if (XQueryPointer(pDisplay, m_pConnection->Root(), &root, &child, &nRootX, &nRootY, &nWinX, &nWinY,
+                      &nMask) == 0)
+        return false;
+    pt = ScreenPoint{nRootX, nRootY};
+    return true;
+}
+
 ScreenPoint CX11ScreenService::CursorPos() {
-    // Qt gives the cursor in its own units, scaled about the screen's origin.
-    const QScreen* pScreen = PrimaryQtScreen();
-    if (pScreen == nullptr) return ScreenPoint{};
-    const QPoint offset = QCursor::pos() - pScreen->geometry().topLeft();
-    const qreal ratio = pScreen->devicePixelRatio();
-    return ScreenPoint{qRound(offset.x() * ratio), qRound(offset.y() * ratio)};
+    const ScreenPoint pt = DesktopCursorPos();
+    const MonitorArea covered = CoveredArea();
+    return ScreenPoint{pt.x - covered.origin.x, pt.y - covered.origin.y};
+}
+
+ScreenPoint CX11ScreenService::DesktopCursorPos() {
+    ScreenPoint pt;
+    PointerOnRoot(pt);
+    return pt;
 }
 
 int CX11ScreenService::ShowCursor(bool bShow) {
