@@ -232,9 +232,13 @@ bool CWin32FileService::ReplaceWholeFile(const char* pszPath, std::string_view b
 
 bool CWin32FileService::CanWriteInDirectory(const char* pszDir) {
     if (pszDir == nullptr || *pszDir == '\0') return false;
-    if (!IsDirectoryAttributes(GetFileAttributesA(pszDir))) return false;
+    // A program on a drive's root has the bare drive ("C:") for its folder, and its files are "C:\name":
+    // the root is meant, not the drive's current directory, which is what the system takes "C:" for.
+    std::string dir = pszDir;
+    if (dir.size() == 2 && dir[1] == ':') dir += '\\';
+    if (!IsDirectoryAttributes(GetFileAttributesA(dir.c_str()))) return false;
     std::string tempPath;
-    HANDLE hTemp = CreateTemporaryFile(JoinPath(pszDir, ""), tempPath);
+    HANDLE hTemp = CreateTemporaryFile(JoinPath(dir, ""), tempPath);
     if (hTemp == INVALID_HANDLE_VALUE) return false;
     CloseHandle(hTemp);
     DeleteFileA(tempPath.c_str());

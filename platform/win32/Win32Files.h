@@ -29,7 +29,8 @@ public:
     // fit a path); those of ours that a process killed half-way left in the directory are removed on the
     // way.
     bool ReplaceWholeFile(const char* pszPath, std::string_view bytes, ReadOnlyRule rule) override;
-    // Whether a file can be created there (one is created and deleted again).
+    // Whether a file can be created there (one is created and deleted again). A bare drive ("C:") stands
+    // for its root.
     bool CanWriteInDirectory(const char* pszDir) override;
     // %APPDATA%\VokRM, as SHGetFolderPathA names the user's application data folder.
     bool UserDataDirectory(std::string& dir) override;

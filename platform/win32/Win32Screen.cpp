@@ -34,12 +34,32 @@ ScreenSize SizeOf(HDC hScreen) {
     return ScreenSize{GetDeviceCaps(hScreen, HORZRES), GetDeviceCaps(hScreen, VERTRES)};
 }
 
-}  // namespace
-
-ScreenSize CWin32ScreenService::ScreenSizePixels() {
+ScreenSize PrimarySize() {
     const CWindowDC screen(nullptr);
     return SizeOf(screen.Get());
 }
+
+}  // namespace
+
+MonitorArea CWin32ScreenService::ChooseMonitor() {
+    // Where the pointer cannot be read, (0, 0) stands for it: the primary's top-left corner.
+    POINT pt{};
+    if (!GetCursorPos(&pt)) pt = POINT{};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const HMONITOR hMonitor = MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST);
+    if (hMonitor != nullptr && GetMonitorInfoA(hMonitor, &info)) {
+        const RECT& rc = info.rcMonitor;
+        m_covered =
+            MonitorArea{ScreenPoint{rc.left, rc.top}, ScreenSize{rc.right - rc.left, rc.bottom - rc.top}};
+    } else {
+        m_covered = MonitorArea{ScreenPoint{}, PrimarySize()};
+    }
+    m_bChosen = true;
+    return m_covered;
+}
+
+ScreenSize CWin32ScreenService::ScreenSizePixels() { return m_bChosen ? m_covered.size : PrimarySize(); }
 
 DrawContextHandle CWin32ScreenService::CreateMemoryContext(WindowHandle hWnd) {
     const CWindowDC window(FromWindowHandle(hWnd));
@@ -66,14 +86,16 @@ gfx::Surface CWin32ScreenService::SurfacePixels(SurfaceHandle hSurface) {
 bool CWin32ScreenService::CaptureScreen(SurfaceHandle hSurface) {
     const gfx::Surface pixels = SurfacePixels(hSurface);
     if (pixels.IsEmpty()) return false;
+    const ScreenSize size = ScreenSizePixels();
     const CWindowDC screen(nullptr);
-    const ScreenSize size = SizeOf(screen.Get());
     const int nWidth = std::min(pixels.nWidth, size.cx);
     const int nHeight = std::min(pixels.nHeight, size.cy);
     if (nWidth <= 0 || nHeight <= 0) return false;
     const CGdiSurfaceContext target(nullptr, FromSurfaceHandle(hSurface));
     if (target.Get() == nullptr) return false;
-    return BitBlt(target.Get(), 0, 0, nWidth, nHeight, screen.Get(), 0, 0, SRCCOPY) != FALSE;
+    // The screen DC spans the virtual screen: the covered monitor lies at its own origin there.
+    const ScreenPoint at = m_covered.origin;
+    return BitBlt(target.Get(), 0, 0, nWidth, nHeight, screen.Get(), at.x, at.y, SRCCOPY) != FALSE;
 }
 
 void CWin32ScreenService::PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHandle hSurface,
@@ -89,6 +111,12 @@ void CWin32ScreenService::PresentRect(WindowHandle hWnd, DrawContextHandle hDC, 
 }
 
 ScreenPoint CWin32ScreenService::CursorPos() {
+    POINT pt{};
+    if (!GetCursorPos(&pt)) return ScreenPoint{};
+    return ScreenPoint{pt.x - m_covered.origin.x, pt.y - m_covered.origin.y};
+}
+
+ScreenPoint CWin32ScreenService::DesktopCursorPos() {
     POINT pt{};
     if (!GetCursorPos(&pt)) return ScreenPoint{};
     return ScreenPoint{pt.x, pt.y};

@@ -5,6 +5,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Messages.h"
+#include "platform/win32/Win32Scaling.h"
+
 namespace {
 
 // The procedure of each class registered through a window service, by class atom. A window finds its
@@ -32,15 +35,40 @@ HICON LoadSmallIcon(HINSTANCE hInstance, int nId) {
                                          LR_SHARED));
 }
 
+// The shell broadcasts this message, numbered at run time, to every top-level window when the taskbar
+// starts again; 0 when it cannot be registered.
+UINT TaskbarCreatedMessage() {
+    static const UINT s_uMsg = RegisterWindowMessageA("TaskbarCreated");
+    return s_uMsg;
+}
+
+// What the core hears of a message of the system: the taskbar's new start under the core's own number,
+// everything else as it is.
+MsgId CoreMessage(UINT uMsg) {
+    const UINT uTaskbarCreated = TaskbarCreatedMessage();
+    if (uTaskbarCreated != 0 && uMsg == uTaskbarCreated) return WM_TASKBAR_CREATED;
+    return uMsg;
+}
+
+// A scaling notice. The window keeps its place whatever the system suggests, so that the overlay stays
+// exactly over its monitor; a real change of scaling reaches the core as a change of the display, which
+// ends the overlay.
+LRESULT OnDpiChanged(IWindowProcedure& proc, HWND hWnd, WPARAM wParam) {
+    if (IsScalingNews(hWnd, wParam)) proc.MainWndProc(ToHandle(hWnd), WM_DISPLAYCHANGE, 0, 0);
+    return 0;
+}
+
 }  // namespace
 
 // The window procedure of the main window's class: the core's routing decides, the system's default
 // procedure handles what the routing leaves to it.
 LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == WM_NCDESTROY) ForgetPlacementDpi(hWnd);
     IWindowProcedure* pProc = ProcedureOf(hWnd);
     if (pProc == nullptr) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    const WndResult r =
-        pProc->MainWndProc(ToHandle(hWnd), uMsg, static_cast<WParam>(wParam), static_cast<LParam>(lParam));
+    if (uMsg == WM_DPICHANGED) return OnDpiChanged(*pProc, hWnd, wParam);
+    const WndResult r = pProc->MainWndProc(ToHandle(hWnd), CoreMessage(uMsg), static_cast<WParam>(wParam),
+                                           static_cast<LParam>(lParam));
     if (r.bDefault) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     return static_cast<LRESULT>(r.lResult);
 }
@@ -95,6 +123,8 @@ bool CWin32WindowService::ShowMainWindow(WindowHandle hWnd, int nCmdShow) {
 }
 
 bool CWin32WindowService::PlaceTopmost(WindowHandle hWnd, int x, int y, int cx, int cy) {
+    // Noted before the move: the system may tell the window of the new monitor's scaling while it moves.
+    ExpectPlacementDpi(AsHwnd(hWnd), RECT{x, y, x + cx, y + cy});
     return SetWindowPos(AsHwnd(hWnd), HWND_TOPMOST, x, y, cx, cy, 0) != FALSE;
 }
 

@@ -18,11 +18,14 @@ public:
     CWin32WindowService& operator=(const CWin32WindowService&) = delete;
 
     // RegisterClassExA with MainWndProc, which hands every message of the class's windows (those of
-    // creation included) to desc.pProc and calls DefWindowProcA when the answer says bDefault.
+    // creation included) to desc.pProc and calls DefWindowProcA when the answer says bDefault. Two are
+    // told in the core's words: the shell's "TaskbarCreated" as WM_TASKBAR_CREATED, and WM_DPICHANGED,
+    // which never moves the window, as WM_DISPLAYCHANGE when it is news of a scaling (Win32Scaling.h) and
+    // not at all when it only follows the window's own placement.
     bool RegisterWindowClass(const WindowClassDesc& desc) override;
     WindowHandle CreateMainWindow(const MainWindowDesc& desc) override;
     bool ShowMainWindow(WindowHandle hWnd, int nCmdShow) override;
-    // SetWindowPos with HWND_TOPMOST and no flags.
+    // SetWindowPos with HWND_TOPMOST and no flags, the scaling of the monitor there noted first.
     bool PlaceTopmost(WindowHandle hWnd, int x, int y, int cx, int cy) override;
     WindowHandle ActiveWindow() override;
     WindowHandle ActivateWindow(WindowHandle hWnd) override;

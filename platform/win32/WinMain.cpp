@@ -3,19 +3,9 @@
 
 #include <windows.h>
 
-#include "platform/Platform.h"
 #include "platform/StdThreadService.h"
-#include "platform/win32/Win32Dialogs.h"
-#include "platform/win32/Win32Files.h"
 #include "platform/win32/Win32Hid.h"
-#include "platform/win32/Win32Images.h"
-#include "platform/win32/Win32Input.h"
-#include "platform/win32/Win32Process.h"
-#include "platform/win32/Win32Profile.h"
-#include "platform/win32/Win32Screen.h"
-#include "platform/win32/Win32Text.h"
-#include "platform/win32/Win32Tray.h"
-#include "platform/win32/Win32Window.h"
+#include "platform/win32/Win32Platform.h"
 #include "remote/HidRemote.h"
 #include "shell/Program.h"
 
@@ -61,24 +51,14 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
     (void)hPrevInstance;
     (void)lpCmdLine;  // no command-line options
 
-    CWin32ProcessService process;
-    CWin32WindowService window;
-    CWin32ScreenService screen;
-    CWin32InputService input;
-    CWin32TrayService tray;
-    CWin32DialogService dialogs;
-    CWin32ProfileService profile;
-    CWin32TextService text;
-    CWin32FileService files;
-    CWin32ImageService images;
-    const Platform platform{process, window, screen, input, tray, dialogs, profile, text, files, images};
+    CWin32Platform services;
 
     // Made before the application and so ended after it: the link then closes a remote still open and
     // ends its reader while every service it uses is still there.
     CExportingHidService hid;
     CStdThreadService threads;
     ShellState state;
-    CHidRemote remote(hid, threads, window, {state.m_hMainWnd, state.OsKind});
-    CProgram program(platform, remote, state);
+    CHidRemote remote(hid, threads, services.window, {state.m_hMainWnd, state.OsKind});
+    CProgram program(services.platform, remote, state);
     return program.WinMain(reinterpret_cast<ModuleHandle>(hInstance), nCmdShow);
 }

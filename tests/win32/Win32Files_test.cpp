@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,68 @@ TEST(Win32FilesDirectories, WritableOnlyWhereAFileCanBeMadeAndNothingIsLeftThere
     EXPECT_FALSE(files.CanWriteInDirectory((dir / "plain.txt").c_str()));
     EXPECT_FALSE(files.CanWriteInDirectory(""));
     EXPECT_FALSE(files.CanWriteInDirectory(nullptr));
+}
+
+namespace {
+
+// Moves the process's current directory to dir, and puts it back at the end.
+class ScopedCurrentDirectory {
+public:
+    explicit ScopedCurrentDirectory(const std::string& dir) {
+        char szOld[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, szOld);
+        m_old = szOld;
+        m_bSet = SetCurrentDirectoryA(dir.c_str()) != FALSE;
+    }
+    ~ScopedCurrentDirectory() { SetCurrentDirectoryA(m_old.c_str()); }
+    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+    bool IsSet() const { return m_bSet; }
+
+private:
+    std::string m_old;
+    bool m_bSet = false;
+};
+
+// A drive letter with no drive behind it, and a colon; empty when every letter is taken.
+std::string MissingDrive() {
+    const DWORD dwDrives = GetLogicalDrives();
+    for (char c = 'Y'; c >= 'D'; --c)
+        if ((dwDrives & (1u << (c - 'A'))) == 0) return std::string(1, c) + ":";
+    return std::string();
+}
+
+}  // namespace
+
+// A program on a drive's root has the bare drive ("C:") for its folder, its path cut at the last
+// separator; the files beside it are then "C:\name". The question is about that root, not about the
+// drive's current directory, which a bare drive names for the system: here one that no longer exists,
+// on a drive that is not the current one.
+TEST(Win32FilesDirectories, ABareDriveIsAskedAboutItsRoot) {
+    ScratchDir dir("vokrm-files");
+    const std::string drive = dir.Path().substr(0, 2);
+    const std::string root = drive + "\\";
+    const std::string here = ModuleDirectory();
+    ASSERT_EQ(drive[1], ':') << dir.Path();
+    const auto Letter = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
+    if (Letter(here[0]) == Letter(drive[0])) GTEST_SKIP() << "the test program lies on " << drive;
+    const std::vector<std::string> before = NamesIn(root);
+
+    // A command shell keeps each drive's current directory in a variable of this name.
+    const ScopedCurrentDirectory current(here);
+    const ScopedVariable driveDir("=" + drive, (dir / "gone").c_str());
+    ASSERT_TRUE(current.IsSet() && driveDir.IsSet());
+    ASSERT_EQ(GetFileAttributesA(drive.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the drive's own directory is gone";
+    CWin32FileService files;
+    EXPECT_TRUE(files.CanWriteInDirectory(drive.c_str()));
+    EXPECT_EQ(NamesIn(root), before) << "nothing is left on the root";
+
+    const std::string missing = MissingDrive();
+    if (!missing.empty()) {
+        EXPECT_FALSE(files.CanWriteInDirectory(missing.c_str())) << missing;
+    }
 }
 
 TEST(Win32FilesDirectories, UserDataDirectoryIsVokRMInTheUsersApplicationData) {

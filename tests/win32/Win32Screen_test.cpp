@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "platform/win32/Win32Surface.h"
+#include "tests/win32/PaintedWindow.h"
 #include "tests/win32/Win32TestSupport.h"
 
-using win32test::PumpUntil;
+using namespace win32test;
 
 namespace {
 
-constexpr gfx::Pixel kRgb = 0x00FFFFFFu;
 constexpr gfx::Pixel kMarker = 0x00ABCDEFu;  // a pixel nothing under test writes
 
 // A picture where every pixel differs from its neighbours in each channel, so a shifted row, a wrong
@@ -31,114 +31,6 @@ gfx::Pixel PatternPixel(int x, int y) {
     const unsigned blue = (static_cast<unsigned>(x ^ y) + 143) & 0xFFu;
     return (red << 16) | (green << 8) | blue;
 }
-
-COLORREF ColorRefOf(gfx::Pixel p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
-
-// --- A window of the test that paints itself ---
-
-// Four quadrants of distinct colours, so a capture upside down or shifted by a pixel shows.
-constexpr gfx::Pixel kQuadrants[2][2] = {{0xE01020, 0x20E040}, {0x3050E0, 0xF0F010}};
-constexpr gfx::Pixel kGrey = 0x808080;
-
-class CPaintedWindow {
-public:
-    enum class Look { Quadrants, Grey };
-
-    CPaintedWindow(const RECT& rc, Look look) : m_rc(rc), m_look(look) {
-        static const ATOM s_atom = [] {
-            WNDCLASSEXA wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = &CPaintedWindow::WndProc;
-            wc.hInstance = GetModuleHandleA(nullptr);
-            wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
-            wc.lpszClassName = "VokrmScreenTestWindow";
-            return RegisterClassExA(&wc);
-        }();
-        if (s_atom == 0) return;
-        m_hWnd =
-            CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "VokrmScreenTestWindow", "", WS_POPUP, rc.left,
-                            rc.top, Width(), Height(), nullptr, nullptr, GetModuleHandleA(nullptr), this);
-        if (m_hWnd == nullptr) return;
-        ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
-        UpdateWindow(m_hWnd);
-    }
-    ~CPaintedWindow() {
-        if (m_hWnd != nullptr) DestroyWindow(m_hWnd);
-    }
-    CPaintedWindow(const CPaintedWindow&) = delete;
-    CPaintedWindow& operator=(const CPaintedWindow&) = delete;
-
-    HWND Get() const { return m_hWnd; }
-    WindowHandle Handle() const { return reinterpret_cast<WindowHandle>(m_hWnd); }
-    int Width() const { return m_rc.right - m_rc.left; }
-    int Height() const { return m_rc.bottom - m_rc.top; }
-    const RECT& Rect() const { return m_rc; }
-
-    // The colour painted at client point (x, y).
-    gfx::Pixel PaintedAt(int x, int y) const {
-        if (m_look == Look::Grey) return kGrey;
-        return kQuadrants[y < Height() / 2 ? 0 : 1][x < Width() / 2 ? 0 : 1];
-    }
-
-    // Paints the window afresh, now.
-    void Repaint() const {
-        RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    }
-
-    // What the window's client area holds, read back through its DC; top row first.
-    std::vector<gfx::Pixel> ReadBack() const {
-        std::vector<gfx::Pixel> pixels;
-        HDC hWindow = GetDC(m_hWnd);
-        HDC hMem = CreateCompatibleDC(hWindow);
-        HBITMAP hCopy = CreateSurfaceBitmap(nullptr, Width(), Height());
-        HGDIOBJ hOld = SelectObject(hMem, hCopy);
-        BitBlt(hMem, 0, 0, Width(), Height(), hWindow, 0, 0, SRCCOPY);
-        SelectObject(hMem, hOld);
-        const gfx::Surface s = SurfaceBitmapPixels(hCopy);
-        for (int y = 0; y < s.nHeight; ++y)
-            for (int x = 0; x < s.nWidth; ++x) pixels.push_back(s.At(x, y) & kRgb);
-        DeleteObject(hCopy);
-        DeleteDC(hMem);
-        ReleaseDC(m_hWnd, hWindow);
-        return pixels;
-    }
-
-private:
-    static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-        if (uMsg == WM_NCCREATE) {
-            const auto* pCreate = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pCreate->lpCreateParams));
-        }
-        auto* pThis = reinterpret_cast<CPaintedWindow*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-        if (uMsg == WM_ERASEBKGND) return 1;
-        if (uMsg == WM_PAINT && pThis != nullptr) {
-            PAINTSTRUCT ps;
-            HDC hDC = BeginPaint(hWnd, &ps);
-            pThis->Paint(hDC);
-            EndPaint(hWnd, &ps);
-            return 0;
-        }
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    }
-
-    void Paint(HDC hDC) const {
-        const int w = Width(), h = Height();
-        const RECT parts[2][2] = {{{0, 0, w / 2, h / 2}, {w / 2, 0, w, h / 2}},
-                                  {{0, h / 2, w / 2, h}, {w / 2, h / 2, w, h}}};
-        for (int row = 0; row < 2; ++row) {
-            for (int column = 0; column < 2; ++column) {
-                HBRUSH hBrush =
-                    CreateSolidBrush(ColorRefOf(PaintedAt(parts[row][column].left, parts[row][column].top)));
-                FillRect(hDC, &parts[row][column], hBrush);
-                DeleteObject(hBrush);
-            }
-        }
-    }
-
-    RECT m_rc;
-    Look m_look;
-    HWND m_hWnd = nullptr;
-};
 
 // --- The fixture ---
 
@@ -234,23 +126,27 @@ TEST_F(Win32ScreenTest, SizesNoSurfaceCanHaveGiveNone) {
     DeleteObject(hDevice);
 }
 
-TEST_F(Win32ScreenTest, ScreenSizeIsThePrimaryScreens) {
+// Before any choice the screen is the primary monitor; on a desk of one monitor, the choice is that
+// monitor, at the origin, wherever the pointer is.
+TEST_F(Win32ScreenTest, ScreenSizeIsThePrimaryScreensAndOneMonitorIsTheChoice) {
     const ScreenSize size = screen.ScreenSizePixels();
     EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(size.cy, GetSystemMetrics(SM_CYSCREEN));
+    if (GetSystemMetrics(SM_CMONITORS) != 1) GTEST_SKIP() << "a desk of several monitors";
+    for (const POINT pt : {POINT{0, 0}, POINT{size.cx - 1, size.cy - 1}}) {
+        ASSERT_TRUE(SetCursorPos(pt.x, pt.y));
+        const MonitorArea area = screen.ChooseMonitor();
+        EXPECT_EQ(area.origin.x, 0);
+        EXPECT_EQ(area.origin.y, 0);
+        EXPECT_EQ(area.size.cx, size.cx);
+        EXPECT_EQ(area.size.cy, size.cy);
+        const ScreenSize after = screen.ScreenSizePixels();
+        EXPECT_EQ(after.cx, size.cx);
+        EXPECT_EQ(after.cy, size.cy);
+    }
 }
 
 // --- Capture ---
-
-// Whether the surface holds, at the window's place, what the window painted (as far as the surface
-// reaches).
-bool ShowsWindow(const gfx::Surface& s, const CPaintedWindow& window) {
-    const RECT& rc = window.Rect();
-    for (int y = rc.top; y < rc.bottom && y < s.nHeight; ++y)
-        for (int x = rc.left; x < rc.right && x < s.nWidth; ++x)
-            if ((s.At(x, y) & kRgb) != window.PaintedAt(x - rc.left, y - rc.top)) return false;
-    return true;
-}
 
 // The screen goes into the surface as the user sees it, top row at the top; in memory the bottom row
 // of the screen comes first.
@@ -353,11 +249,14 @@ TEST_F(Win32ScreenTest, PresentChangesOnlyTheRectangle) {
 
 // --- Cursor ---
 
+// On the primary monitor, the pointer is where the system says, on the monitor and on the desktop alike.
 TEST_F(Win32ScreenTest, CursorIsTheSystems) {
     ASSERT_TRUE(SetCursorPos(123, 45));
+    screen.ChooseMonitor();
     EXPECT_TRUE(PumpUntil([&] {
         const ScreenPoint pt = screen.CursorPos();
-        return pt.x == 123 && pt.y == 45;
+        const ScreenPoint desktop = screen.DesktopCursorPos();
+        return pt.x == 123 && pt.y == 45 && desktop.x == 123 && desktop.y == 45;
     }));
     // The display counter goes down and up by one a call, and the calls pair up.
     const int n = screen.ShowCursor(false);

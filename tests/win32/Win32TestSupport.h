@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the Win32 layer's tests: waiting on conditions with a deadline (pumping messages or not), a
-// scratch directory, the test program's own directory, a watchdog that ends a message loop that would not
-// end, and a window procedure that records what reaches it.
+// scratch directory, the test program's own directory, an environment variable set for a while, a
+// watchdog that ends a message loop that would not end, and a window procedure that records what reaches
+// it.
 
 #include <windows.h>
 
@@ -83,6 +84,29 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Sets a variable of the process's environment for the life of the object (a null value removes it),
+// then puts back what was there. Processes started meanwhile inherit it.
+class ScopedVariable {
+public:
+    ScopedVariable(std::string name, const char* pszValue) : m_name(std::move(name)) {
+        char szOld[32768] = {};
+        m_bHad = GetEnvironmentVariableA(m_name.c_str(), szOld, sizeof szOld) != 0;
+        m_old = szOld;
+        m_bSet = SetEnvironmentVariableA(m_name.c_str(), pszValue) != FALSE;
+    }
+    ~ScopedVariable() { SetEnvironmentVariableA(m_name.c_str(), m_bHad ? m_old.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+    bool IsSet() const { return m_bSet; }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_bHad = false;
+    bool m_bSet = false;
 };
 
 // Ends the message loop of a thread with WM_QUIT and kTimedOut if the test has not disarmed it by the
