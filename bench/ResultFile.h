@@ -2,7 +2,8 @@
 // The figures of a benchmark run, kept for a program that reads them afterwards: per benchmark its real
 // time in milliseconds (the median over repetitions, or the one run without them) and its counters, or
 // why it failed. One line per benchmark, its fields apart by tabs: the registered name, then either
-// "real_ms", the time and a name and a value per counter, or "error" and the message.
+// "real_ms", the time and a name and a value per counter, or "error" and the message. The same table
+// also serves a run that shows its output as usual and sums its figures up at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -137,6 +138,23 @@ public:
 
 private:
     ResultTable m_table;
+};
+
+// The display the benchmark flags choose, with each group of runs also kept in a table.
+class TableDisplayReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit TableDisplayReporter(ResultTable& table) : m_table(table) {}
+    bool ReportContext(const Context& context) override { return m_pDisplay->ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        m_pDisplay->ReportRuns(runs);
+        m_table.Add(runs);
+    }
+    void Finalize() override { m_pDisplay->Finalize(); }
+
+private:
+    // The library's own, made once and kept by it for the life of the program.
+    benchmark::BenchmarkReporter* m_pDisplay = benchmark::CreateDefaultDisplayReporter();
+    ResultTable& m_table;
 };
 
 }  // namespace bench

@@ -18,13 +18,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCursor>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -45,24 +42,13 @@
 #include "bench/BenchProcess.h"
 #include "bench/BenchProgram.h"
 #include "bench/CaptureReport.h"
+#include "bench/OverlayRig.h"
 #include "bench/ResultFile.h"
 #include "bench/XvfbServer.h"
 #include "gfx/Raster.h"
-#include "labels/PortableProfile.h"
 #include "overlay/Overlay.h"
-#include "platform/Messages.h"
 #include "platform/Platform.h"
-#include "platform/linux/LinuxFiles.h"
-#include "platform/linux/LinuxProcess.h"
-#include "platform/linux/MainWidget.h"
-#include "platform/linux/QtDialogs.h"
-#include "platform/linux/QtImages.h"
-#include "platform/linux/QtText.h"
-#include "platform/linux/QtTray.h"
-#include "platform/linux/QtWindowService.h"
-#include "platform/linux/x11/X11FocusKeeper.h"
 #include "platform/linux/x11/X11Screen.h"
-#include "platform/linux/x11/XTestInput.h"
 
 // Xlib last: its macros would clash with Qt's and the benchmark's names.
 #include <X11/Xlib.h>
@@ -104,106 +90,11 @@ void CaptureInto(benchmark::State& state, X11CaptureMemory memory, bool bWantSha
     }
 }
 
-// The real services of the program around an overlay host and the hidden main window.
-class COverlayRig : public IWindowProcedure {
-public:
-    COverlayRig() {
-        m_window.RegisterWindowClass(WindowClassDesc{nullptr, "VOKRM", 0, 0, 0, this});
-        m_hWnd = m_window.CreateMainWindow(MainWindowDesc{0, "VOKRM", "VokRM", 0, 0, 0, 0, 0, nullptr});
-    }
-    WndResult MainWndProc(WindowHandle, MsgId uMsg, WParam, LParam) override {
-        if (uMsg != WM_PAINT) return WndResult{0, true};
-        m_overlay.Paint();
-        return WndResult{0, false};
-    }
-    bool Begin() { return m_overlay.Begin(m_hWnd) == 1; }
-    // An effect on the frozen screen, once the window has put it on screen.
-    bool Run(int nEffect) {
-        const std::int64_t nBefore = PixelsShown();
-        if (!Begin() || m_overlay.SelectEffect(nEffect) != 1) return false;
-        return WaitForPixels(nBefore + 1);
-    }
-    // Lets Qt work until the window has put nPixels on screen in all, for at most 10 s.
-    bool WaitForPixels(std::int64_t nPixels) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (PixelsShown() < nPixels && std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        return PixelsShown() >= nPixels;
-    }
-    // Lets whatever else the show brought arrive and be handled.
-    void Settle() {
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(100), &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    std::int64_t PixelsShown() const { return CMainWidget::FromHandle(m_hWnd)->PixelsShown(); }
-    std::int64_t FramePixels() {
-        const ScreenSize size = m_screen.ScreenSizePixels();
-        return std::int64_t{size.cx} * size.cy;
-    }
-    void MouseMove() { m_overlay.OnMouseMove(0, 0); }
-    void End() {
-        m_overlay.End();
-        // Hiding and showing go through the event loop, as they do in the program. The server then
-        // repaints what the window covered; in the program that happens while the presenter talks, not
-        // when the next key comes, so it is waited for here, outside the time of a Begin.
-        QCoreApplication::processEvents();
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            XSync(x11->display(), False);
-    }
+void OverlayBegin(benchmark::State& state) { bench::TimeOverlayBegin(state); }
 
-private:
-    CLinuxProcessService m_process;
-    CX11FocusKeeper m_focus;
-    CQtWindowService m_window{m_focus};
-    CX11ScreenService m_screen;
-    CXTestInput m_input;
-    CQtTrayService m_tray{m_window};
-    CQtDialogService m_dialogs;
-    CLinuxFileService m_files;
-    CPortableProfile m_profile{m_files};
-    CQtTextService m_text;
-    CQtImageService m_images;
-    const Platform m_platform{m_process, m_window,  m_screen, m_input, m_tray,
-                              m_dialogs, m_profile, m_text,   m_files, m_images};
-    const EffectContext m_ctx{m_platform};
-    COverlay m_overlay{m_ctx};
-    WindowHandle m_hWnd = nullptr;
-};
-
-// Begin alone, timed by hand: the harness's pause and resume around the End cost more than the
-// difference being looked for.
-void OverlayBegin(benchmark::State& state) {
-    COverlayRig rig;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool bBegun = rig.Begin();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (!bBegun) {
-            state.SkipWithError("Begin failed");
-            return;
-        }
-        rig.End();
-    }
-}
-
-// The shade following the pointer one row at a time, as the program does it: the pointer's position asked
-// of the server, the strips drawn and put on screen, the server done with them.
 void ShadeMove(benchmark::State& state) {
-    COverlayRig rig;
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCursor::setPos(screen.center());
-    if (!rig.Run(EFFECT_SCREEN_SHADE)) {
-        state.SkipWithError("the shade did not start");
-        return;
-    }
-    int nStep = 0;
-    for (auto _ : state) {
-        QCursor::setPos(screen.center() + QPoint(0, ++nStep % 2));
-        rig.MouseMove();
-    }
-    rig.End();
+    bench::TimePointerMoves(state, EFFECT_SCREEN_SHADE,
+                            QGuiApplication::primaryScreen()->geometry().center());
 }
 
 constexpr int kFreezesPerRun = 10;
@@ -212,7 +103,7 @@ constexpr int kFreezesPerRun = 10;
 // the band, waits until its picture is on screen and the window has settled, and ends it. The time is the
 // freeze's, up to the whole picture on screen; the settling and the end are not timed.
 void FramesPerFreeze(benchmark::State& state) {
-    COverlayRig rig;
+    bench::COverlayRig rig;
     const std::int64_t nFrame = rig.FramePixels();
     const std::int64_t nStart = rig.PixelsShown();
     for (auto _ : state) {
@@ -300,23 +191,6 @@ void RegisterCaptures(ScreenSize size) {
 
 // ---- A run on one display.
 
-// The display the benchmark flags choose, with each group of runs also kept in a table.
-class CTableDisplayReporter : public benchmark::BenchmarkReporter {
-public:
-    explicit CTableDisplayReporter(bench::ResultTable& table) : m_table(table) {}
-    bool ReportContext(const Context& context) override { return m_pDisplay->ReportContext(context); }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        m_pDisplay->ReportRuns(runs);
-        m_table.Add(runs);
-    }
-    void Finalize() override { m_pDisplay->Finalize(); }
-
-private:
-    // The library's own, made once and kept by it for the life of the program.
-    benchmark::BenchmarkReporter* m_pDisplay = benchmark::CreateDefaultDisplayReporter();
-    bench::ResultTable& m_table;
-};
-
 // Runs on the server of $DISPLAY. With a result file (the library's --benchmark_out) the figures go
 // there; without, the summary of this one size follows the output.
 int RunOnDisplay(int& argc, char** argv, bool bResultFile) {
@@ -340,7 +214,7 @@ int RunOnDisplay(int& argc, char** argv, bool bResultFile) {
         return 0;
     }
     bench::ResultTable table;
-    CTableDisplayReporter display(table);
+    bench::TableDisplayReporter display(table);
     benchmark::RunSpecifiedBenchmarks(&display);
     if (bDisplay) capture_report::PrintSummary(table, {size});
     return 0;

@@ -1,0 +1,140 @@
+#pragma once
+// The overlay as the program runs it, for the benches that time it on a real X server: the program's own
+// services around an overlay host and its hidden main window, Begin timed alone, and an effect following
+// the pointer one row at a time. Needs a QApplication on the server.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPoint>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+
+#include "labels/PortableProfile.h"
+#include "overlay/Overlay.h"
+#include "platform/Messages.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxFiles.h"
+#include "platform/linux/LinuxProcess.h"
+#include "platform/linux/MainWidget.h"
+#include "platform/linux/QtDialogs.h"
+#include "platform/linux/QtImages.h"
+#include "platform/linux/QtText.h"
+#include "platform/linux/QtTray.h"
+#include "platform/linux/QtWindowService.h"
+#include "platform/linux/x11/X11FocusKeeper.h"
+#include "platform/linux/x11/X11Screen.h"
+#include "platform/linux/x11/XTestInput.h"
+
+// Xlib last: its macros would clash with Qt's and the benchmark's names.
+#include <X11/Xlib.h>
+
+namespace bench {
+
+// The real services of the program around an overlay host and the hidden main window.
+class COverlayRig : public IWindowProcedure {
+public:
+    COverlayRig() {
+        m_window.RegisterWindowClass(WindowClassDesc{nullptr, "VOKRM", 0, 0, 0, this});
+        m_hWnd = m_window.CreateMainWindow(MainWindowDesc{0, "VOKRM", "VokRM", 0, 0, 0, 0, 0, nullptr});
+    }
+    WndResult MainWndProc(WindowHandle, MsgId uMsg, WParam, LParam) override {
+        if (uMsg != WM_PAINT) return WndResult{0, true};
+        m_overlay.Paint();
+        return WndResult{0, false};
+    }
+    bool Begin() { return m_overlay.Begin(m_hWnd) == 1; }
+    // An effect on the frozen screen, once the window has put it on screen.
+    bool Run(int nEffect) {
+        const std::int64_t nBefore = PixelsShown();
+        if (!Begin() || m_overlay.SelectEffect(nEffect) != 1) return false;
+        return WaitForPixels(nBefore + 1);
+    }
+    // Lets Qt work until the window has put nPixels on screen in all, for at most 10 s.
+    bool WaitForPixels(std::int64_t nPixels) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (PixelsShown() < nPixels && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return PixelsShown() >= nPixels;
+    }
+    // Lets whatever else the show brought arrive and be handled.
+    void Settle() {
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(100), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    std::int64_t PixelsShown() const { return CMainWidget::FromHandle(m_hWnd)->PixelsShown(); }
+    std::int64_t FramePixels() {
+        const ScreenSize size = m_screen.ScreenSizePixels();
+        return std::int64_t{size.cx} * size.cy;
+    }
+    void MouseMove() { m_overlay.OnMouseMove(0, 0); }
+    void End() {
+        m_overlay.End();
+        // Hiding and showing go through the event loop, as they do in the program. The server then
+        // repaints what the window covered; in the program that happens while the presenter talks, not
+        // when the next key comes, so it is waited for here, outside the time of a Begin.
+        QCoreApplication::processEvents();
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            XSync(x11->display(), False);
+    }
+
+private:
+    CLinuxProcessService m_process;
+    CX11FocusKeeper m_focus;
+    CQtWindowService m_window{m_focus};
+    CX11ScreenService m_screen;
+    CXTestInput m_input;
+    CQtTrayService m_tray{m_window};
+    CQtDialogService m_dialogs;
+    CLinuxFileService m_files;
+    CPortableProfile m_profile{m_files};
+    CQtTextService m_text;
+    CQtImageService m_images;
+    const Platform m_platform{m_process, m_window,  m_screen, m_input, m_tray,
+                              m_dialogs, m_profile, m_text,   m_files, m_images};
+    const EffectContext m_ctx{m_platform};
+    COverlay m_overlay{m_ctx};
+    WindowHandle m_hWnd = nullptr;
+};
+
+// Begin alone, on the monitor under the pointer, timed by hand: the harness's pause and resume around
+// the End cost more than the difference being looked for.
+inline void TimeOverlayBegin(benchmark::State& state) {
+    COverlayRig rig;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool bBegun = rig.Begin();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!bBegun) {
+            state.SkipWithError("Begin failed");
+            return;
+        }
+        rig.End();
+    }
+}
+
+// The effect following the pointer one row at a time around centre (desktop pixels), as the program
+// does it: the pointer's position asked of the server, the strips drawn and put on screen, the server
+// done with them.
+inline void TimePointerMoves(benchmark::State& state, int nEffect, QPoint centre) {
+    COverlayRig rig;
+    QCursor::setPos(centre);
+    if (!rig.Run(nEffect)) {
+        state.SkipWithError("the effect did not start");
+        return;
+    }
+    int nStep = 0;
+    for (auto _ : state) {
+        QCursor::setPos(centre + QPoint(0, ++nStep % 2));
+        rig.MouseMove();
+    }
+    rig.End();
+}
+
+}  // namespace bench
