@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "labels/PortableProfile.h"
 #include "overlay/Overlay.h"
@@ -73,6 +74,20 @@ public:
         return std::int64_t{size.cx} * size.cy;
     }
     void MouseMove() { m_overlay.OnMouseMove(0, 0); }
+    // Begin timed alone, then ended untimed: its seconds, or nothing when it failed.
+    std::optional<double> TimeBegin() {
+        const auto start = std::chrono::steady_clock::now();
+        const bool bBegun = Begin();
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        if (!bBegun) return std::nullopt;
+        End();
+        return taken.count();
+    }
+    // The pointer one row down from centre (desktop pixels), or back up, and the effect following it.
+    void StepPointer(QPoint centre) {
+        QCursor::setPos(centre + QPoint(0, ++m_nStep % 2));
+        MouseMove();
+    }
     void End() {
         m_overlay.End();
         // Hiding and showing go through the event loop, as they do in the program. The server then
@@ -100,6 +115,7 @@ private:
     const EffectContext m_ctx{m_platform};
     COverlay m_overlay{m_ctx};
     WindowHandle m_hWnd = nullptr;
+    int m_nStep = 0;
 };
 
 // Begin alone, on the monitor under the pointer, timed by hand: the harness's pause and resume around
@@ -107,15 +123,12 @@ private:
 inline void TimeOverlayBegin(benchmark::State& state) {
     COverlayRig rig;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool bBegun = rig.Begin();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (!bBegun) {
+        const std::optional<double> seconds = rig.TimeBegin();
+        if (!seconds) {
             state.SkipWithError("Begin failed");
             return;
         }
-        rig.End();
+        state.SetIterationTime(*seconds);
     }
 }
 
@@ -129,11 +142,7 @@ inline void TimePointerMoves(benchmark::State& state, int nEffect, QPoint centre
         state.SkipWithError("the effect did not start");
         return;
     }
-    int nStep = 0;
-    for (auto _ : state) {
-        QCursor::setPos(centre + QPoint(0, ++nStep % 2));
-        rig.MouseMove();
-    }
+    for (auto _ : state) rig.StepPointer(centre);
     rig.End();
 }
 
