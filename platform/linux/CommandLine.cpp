@@ -63,6 +63,12 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
     if (argc <= 1 || argv == nullptr) return Request(CommandLineAction::Run);
     const std::string_view option = argv[1] != nullptr ? argv[1] : "";
     if (option == "--send") return SendRequest(argc, argv);
+    if (option == "--x11") {
+        if (argc > 2) return ErrorRequest("--x11 takes no arguments");
+        CommandLineRequest request = Request(CommandLineAction::Run);
+        request.bX11 = true;
+        return request;
+    }
     const bool bHelp = option == "--help" || option == "-h";
     const bool bVersion = option == "--version";
     if (!bHelp && !bVersion) return ErrorRequest("unknown option: '" + std::string(option) + "'");
@@ -71,13 +77,14 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string CommandLineHelpText() {
-    return "Usage: vokrm [--send CODE...]\n"
+    return "Usage: vokrm [--x11 | --send CODE...]\n"
            "\n"
            "vokrm is the desktop companion of the USB presentation remote. It runs hidden beside the\n"
            "presentation program and turns the remote's keys into Page Up and Page Down, mouse clicks and\n"
            "presentation aids drawn over the screen. Only one companion runs per user.\n"
            "\n"
            "Options:\n"
+           "  --x11           run on X11, through XWayland in a Wayland session\n"
            "  --send CODE...  hand key codes to the running companion, as if the remote had sent them\n"
            "  -h, --help      show this help and exit\n"
            "  --version       show the version and exit\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line:
 //   vokrm                    runs the companion
+//   vokrm --x11              runs the companion on X11 (through XWayland in a Wayland session)
 //   vokrm --send CODE...     hands key codes to the running companion, as if the remote had sent them
 //   vokrm --help | -h        says how to use it
 //   vokrm --version          says which version it is
@@ -14,6 +15,7 @@ enum class CommandLineAction { Run, Send, Help, Version, Error };
 struct CommandLineRequest {
     CommandLineAction action = CommandLineAction::Run;
     std::vector<std::uint8_t> codes;  // Send: the key codes, in order
+    bool bX11 = false;                // Run: X11 asked for outright
     std::string message;              // Error: what is wrong, for the user
 };
 

@@ -9,8 +9,13 @@
 #include "platform/ScreenService.h"
 #include "platform/linux/FocusKeeper.h"
 #include "platform/linux/MonitorNotices.h"
+#include "platform/linux/OverlayWindow.h"
 
 struct DisplayBackend {
+    // What the services below share (a connection of their own to the display server); freed after them.
+    std::shared_ptr<void> pShared;
+    // The overlay's own window where the main widget cannot be it; null where it is.
+    std::unique_ptr<IOverlayWindow> pOverlay;
     std::unique_ptr<IScreenService> pScreen;
     std::unique_ptr<IInputService> pInput;
     std::unique_ptr<IFocusKeeper> pFocus;

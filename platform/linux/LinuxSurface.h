@@ -13,6 +13,8 @@
 #include "gfx/Surface.h"
 #include "platform/Types.h"
 
+struct wl_buffer;
+
 struct LinuxSurface {
     std::uint8_t* pBits = nullptr;
     std::int32_t nWidth = 0;
@@ -23,6 +25,9 @@ struct LinuxSurface {
     // Copies a rectangle of the pixels straight into the X window of that id, at the same place; empty
     // for surfaces the X server does not share.
     std::function<void(unsigned long window, const QRect& rect)> putOnWindow;
+    // The same memory as a Wayland compositor knows it (XRGB8888, this size and stride), for surfaces a
+    // compositor captures into and shows; null for any other.
+    wl_buffer* pWlBuffer = nullptr;
 
     LinuxSurface() = default;
     LinuxSurface(const LinuxSurface&) = delete;

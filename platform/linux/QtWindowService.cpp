@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 #include "platform/linux/FocusKeeper.h"
 #include "platform/linux/MainWidget.h"
+#include "platform/linux/OverlayWindow.h"
 #include "platform/linux/QtScreenMap.h"
 #include "resources/ResourceInventory.h"
 
@@ -37,7 +38,8 @@ const AccelHandle kAccelTable = reinterpret_cast<AccelHandle>(std::uintptr_t{1})
 
 }  // namespace
 
-CQtWindowService::CQtWindowService(IFocusKeeper& focus) : m_focus(focus) {}
+CQtWindowService::CQtWindowService(IFocusKeeper& focus, IOverlayWindow* pOverlay)
+    : m_focus(focus), m_pOverlay(pOverlay) {}
 
 CQtWindowService::~CQtWindowService() { delete m_pMain; }
 
@@ -52,12 +54,20 @@ WindowHandle CQtWindowService::CreateMainWindow(const MainWindowDesc& desc) {
     m_pMain = new CMainWidget(*m_pProc);
     m_pMain->setWindowTitle(QString::fromUtf8(desc.pszTitle));
     if (desc.nWidth > 0 && desc.nHeight > 0) m_pMain->setGeometry(desc.x, desc.y, desc.nWidth, desc.nHeight);
+    if (m_pOverlay != nullptr) {
+        const WindowHandle hMain = m_pMain->Handle();
+        // Looked up at each message: the overlay may outlive the main window.
+        m_pOverlay->SetMessageSink([hMain](MsgId uMsg, WParam wParam, LParam lParam) {
+            if (CMainWidget* w = CMainWidget::FromHandle(hMain)) w->Deliver(uMsg, wParam, lParam);
+        });
+    }
     return m_pMain->Handle();
 }
 
 bool CQtWindowService::ShowMainWindow(WindowHandle hWnd, int nCmdShow) {
     CMainWidget* w = CMainWidget::FromHandle(hWnd);
     if (w == nullptr) return false;
+    if (m_pOverlay != nullptr) return nCmdShow == SW_HIDE ? m_pOverlay->Hide() : m_pOverlay->Show();
     const bool bWasVisible = w->isVisible();
     if (nCmdShow == SW_HIDE) {
         // Only while the keyboard is still ours: a program the user clicked keeps it.
@@ -77,6 +87,10 @@ bool CQtWindowService::PlaceTopmost(WindowHandle hWnd, int x, int y, int cx, int
     CMainWidget* w = CMainWidget::FromHandle(hWnd);
     if (w == nullptr) return false;
     const QRect device(x, y, cx, cy);
+    if (m_pOverlay != nullptr) {
+        m_pOverlay->Place(device);
+        return true;
+    }
     QScreen* pScreen = ScreenAtDevicePoint(device.topLeft());
     if (pScreen == nullptr) {
         w->setGeometry(device);
@@ -96,6 +110,8 @@ WindowHandle CQtWindowService::ActiveWindow() {
 
 WindowHandle CQtWindowService::ActivateWindow(WindowHandle hWnd) {
     const WindowHandle hPrevious = ActiveWindow();
+    // The overlay's own window takes the keyboard when it shows; the hidden main window never does.
+    if (m_pOverlay != nullptr && CMainWidget::FromHandle(hWnd) != nullptr) return hPrevious;
     if (QWidget* w = OwnWindow(hWnd)) w->activateWindow();
     return hPrevious;
 }
@@ -103,6 +119,7 @@ WindowHandle CQtWindowService::ActivateWindow(WindowHandle hWnd) {
 bool CQtWindowService::BringToForeground(WindowHandle hWnd) {
     QWidget* w = OwnWindow(hWnd);
     if (w == nullptr) return false;
+    if (m_pOverlay != nullptr && CMainWidget::FromHandle(hWnd) != nullptr) return true;
     w->raise();
     w->activateWindow();
     return true;
@@ -111,6 +128,10 @@ bool CQtWindowService::BringToForeground(WindowHandle hWnd) {
 WinRect CQtWindowService::ClientRect(WindowHandle hWnd) {
     const QWidget* w = OwnWindow(hWnd);
     if (w == nullptr) return WinRect{};
+    if (m_pOverlay != nullptr && CMainWidget::FromHandle(hWnd) != nullptr) {
+        const QSize size = m_pOverlay->SizePixels();
+        return WinRect{0, 0, size.width(), size.height()};
+    }
     return WinRect{0, 0, w->width(), w->height()};
 }
 

@@ -10,12 +10,13 @@
 
 class CMainWidget;
 class IFocusKeeper;
+class IOverlayWindow;
 
 class CQtWindowService : public QObject, public IWindowService {
     Q_OBJECT
 
 public:
-    explicit CQtWindowService(IFocusKeeper& focus);
+    explicit CQtWindowService(IFocusKeeper& focus, IOverlayWindow* pOverlay = nullptr);
     ~CQtWindowService() override;
     CQtWindowService(const CQtWindowService&) = delete;
     CQtWindowService& operator=(const CQtWindowService&) = delete;
@@ -47,6 +48,7 @@ protected:
 
 private:
     IFocusKeeper& m_focus;
+    IOverlayWindow* m_pOverlay;
     IWindowProcedure* m_pProc = nullptr;
     CMainWidget* m_pMain = nullptr;
 };

@@ -31,6 +31,7 @@
 #include "platform/linux/QtTray.h"
 #include "platform/linux/QtWindowService.h"
 #include "platform/linux/ScreenChangeWatch.h"
+#include "platform/linux/wayland/WaylandBackend.h"
 #include "platform/linux/x11/X11Backend.h"
 #include "platform/linux/x11/X11Open.h"
 #include "remote/HidRemote.h"
@@ -69,7 +70,7 @@ int RunProgram(MakeDisplayBackend makeDisplay, std::string programFile) {
     InstallQtTranslations(process.SystemDefaultLangId());
     if (!TakeInstanceLockOrSayWhy(process)) return 1;
     const DisplayBackend display = makeDisplay();
-    CQtWindowService window(*display.pFocus);
+    CQtWindowService window(*display.pFocus, display.pOverlay.get());
     CQtTrayService tray(window);
     CQtDialogService dialogs;
     CLinuxFileService files;
@@ -98,31 +99,81 @@ int RunProgram(MakeDisplayBackend makeDisplay, std::string programFile) {
     return program.WinMain(reinterpret_cast<ModuleHandle>(&s_nInstance), 0);
 }
 
-// The display backend of the session, chosen before Qt starts; X11 is the only one so far and serves
-// every session Qt starts in. Qt aborts when it finds no display to open: where nothing names one (a
-// console, an ssh session, a service), or the X display named cannot be opened (its server is gone, or it
-// refuses us), there is no backend, and the user learns in one line what is missing and what to do
-// instead. A platform named outright is Qt's to try.
-MakeDisplayBackend ChooseDisplayBackend() {
-    const auto Named = [](const char* pszName) {
-        const char* pszValue = std::getenv(pszName);
-        return pszValue != nullptr && *pszValue != '\0';
-    };
-    if (Named("QT_QPA_PLATFORM") || Named("WAYLAND_DISPLAY")) return MakeX11Backend;
+bool Named(const char* pszName) {
+    const char* pszValue = std::getenv(pszName);
+    return pszValue != nullptr && *pszValue != '\0';
+}
+
+// Says which backend runs and why, in a Wayland session, where that is a choice.
+void SayBackend(const std::string& line) { std::fprintf(stderr, "vokrm: display: %s\n", line.c_str()); }
+
+// X11, where an X display can be opened; otherwise the user learns in one line what is missing and what
+// to do instead (Qt would abort). In a Wayland session the X display is XWayland's.
+MakeDisplayBackend X11OrSayWhyNot(bool bWaylandSession, const std::string& why) {
     if (!Named("DISPLAY")) {
-        std::fputs(
-            "vokrm: no display to run on (DISPLAY and WAYLAND_DISPLAY are unset): start it inside a desktop "
-            "session, or set DISPLAY\n",
-            stderr);
+        if (bWaylandSession) {
+            std::fprintf(stderr, "vokrm: display: none: %s, and there is no X display (DISPLAY) to use instead\n",
+                         why.c_str());
+        } else {
+            std::fputs(
+                "vokrm: no display to run on (DISPLAY and WAYLAND_DISPLAY are unset): start it inside a "
+                "desktop session, or set DISPLAY\n",
+                stderr);
+        }
         return nullptr;
     }
-    if (CanOpenX11Display(nullptr)) return MakeX11Backend;
+    if (CanOpenX11Display(nullptr)) {
+        if (bWaylandSession) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            SayBackend("X11 through XWayland on " + std::string(std::getenv("DISPLAY")) + ": " + why +
+                       "; only X11 programs get the remote's keys and show in its aids");
+        }
+        return MakeX11Backend;
+    }
     std::fprintf(
         stderr,
         "vokrm: cannot open the display DISPLAY=%s (no X server there, or it refuses this user): start "
         "it inside the desktop session, or set DISPLAY and XAUTHORITY to those of a running one\n",
         std::getenv("DISPLAY"));
     return nullptr;
+}
+
+// The display backend of the session, chosen before Qt starts, and Qt's platform with it:
+//   - --x11 or a platform named in QT_QPA_PLATFORM other than wayland: X11 (a named platform is Qt's to
+//     try);
+//   - a Wayland session (WAYLAND_DISPLAY) whose compositor offers the wlr protocols: the Wayland backend;
+//     one that lacks them: X11 through XWayland where there is one, saying what is missing;
+//   - otherwise X11.
+// In a Wayland session one line on standard error says which backend runs and why.
+MakeDisplayBackend ChooseDisplayBackend(bool bX11Asked) {
+    const bool bWaylandSession = Named("WAYLAND_DISPLAY");
+    const char* pszPlatform = std::getenv("QT_QPA_PLATFORM");
+    const std::string platform = pszPlatform != nullptr ? pszPlatform : "";
+    const bool bWaylandNamed = platform.rfind("wayland", 0) == 0;
+    if (bX11Asked) return X11OrSayWhyNot(bWaylandSession, "asked for with --x11");
+    if (!platform.empty() && !bWaylandNamed) {
+        if (bWaylandSession) SayBackend("X11, as QT_QPA_PLATFORM=" + platform + " asks");
+        return MakeX11Backend;
+    }
+    if (!bWaylandSession) {
+        if (bWaylandNamed) {
+            std::fputs("vokrm: QT_QPA_PLATFORM asks for Wayland, but WAYLAND_DISPLAY is unset\n", stderr);
+            return nullptr;
+        }
+        return X11OrSayWhyNot(false, "");
+    }
+    const WaylandSessionCheck check = CheckWaylandSession();
+    if (check.bUsable) {
+        if (!bWaylandNamed) qputenv("QT_QPA_PLATFORM", "wayland");
+        SayBackend("Wayland on " + std::string(std::getenv("WAYLAND_DISPLAY")) + ", with " + check.what);
+        return MakeWaylandBackend;
+    }
+    if (bWaylandNamed) {
+        std::fprintf(stderr, "vokrm: display: none: %s (QT_QPA_PLATFORM=%s; --x11 runs through XWayland)\n",
+                     check.what.c_str(), platform.c_str());
+        return nullptr;
+    }
+    return X11OrSayWhyNot(true, check.what);
 }
 
 // The file the user started: the launcher's, which names itself in kLauncherVariable, or this program's
@@ -140,7 +191,7 @@ int main(int argc, char** argv) {
     std::string launcherFile = TakeLauncherFile();
     const CommandLineRequest request = ParseCommandLine(argc, argv);
     if (request.action != CommandLineAction::Run) return AnswerCommandLine(request, kInstanceMutexName);
-    const MakeDisplayBackend makeDisplay = ChooseDisplayBackend();
+    const MakeDisplayBackend makeDisplay = ChooseDisplayBackend(request.bX11);
     if (makeDisplay == nullptr) return 1;
     // The overlay works in device pixels, one for one.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

@@ -23,8 +23,13 @@ TEST(CommandLineParse, EachFormStandsAlone) {
         std::vector<const char*> args;
         CommandLineAction action;
         std::vector<std::uint8_t> codes;
+        bool bX11 = false;
     } cases[] = {
         {{}, CommandLineAction::Run, {}},
+        {{"--x11"}, CommandLineAction::Run, {}, true},
+        {{"--x11", "--send", "4"}, CommandLineAction::Error, {}},
+        {{"--send", "4", "--x11"}, CommandLineAction::Error, {}},
+        {{"--X11"}, CommandLineAction::Error, {}},
         {{"--help"}, CommandLineAction::Help, {}},
         {{"-h"}, CommandLineAction::Help, {}},
         {{"--version"}, CommandLineAction::Version, {}},
@@ -61,6 +66,7 @@ TEST(CommandLineParse, EachFormStandsAlone) {
         const CommandLineRequest request = Parse(c.args);
         EXPECT_EQ(request.action, c.action);
         EXPECT_EQ(request.codes, c.codes);
+        EXPECT_EQ(request.bX11, c.bX11);
         EXPECT_EQ(request.message.empty(), c.action != CommandLineAction::Error);
     }
 }
