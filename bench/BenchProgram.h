@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -70,25 +71,38 @@ private:
     std::filesystem::path m_dir;
 };
 
+// Makes dir, for its owner alone (as a runtime directory must be); its path.
+inline std::string PrivateDir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    return dir.string();
+}
+
+// Whether the program to run is there and may be run; says so on stderr when not.
+inline bool IsRunnable(const std::string& program) {
+    if (access(program.c_str(), X_OK) == 0) return true;
+    std::fprintf(stderr, "no program to run at %s\n", program.c_str());
+    return false;
+}
+
 class BenchProgram {
 public:
-    // The program's directories go under dir; display and authFile are its X server's.
+    // The program's directories go under dir; displayEnv names its display (DISPLAY and XAUTHORITY, or
+    // WAYLAND_DISPLAY).
+    BenchProgram(std::string program, const std::filesystem::path& dir, std::vector<std::string> displayEnv)
+        : m_program(std::move(program)), m_log(dir / "vokrm.log"), m_env(std::move(displayEnv)) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir / "config", ec);
+        m_env.insert(m_env.end(),
+                     {"XDG_RUNTIME_DIR=" + PrivateDir(dir / "runtime"),
+                      "XDG_CONFIG_HOME=" + (dir / "config").string(), "HOME=" + dir.string(),
+                      "LANG=en_US.UTF-8", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"});
+    }
+    // On an X server: display and authFile are its own.
     BenchProgram(std::string program, const std::filesystem::path& dir, const std::string& display,
                  const std::string& authFile)
-        : m_program(std::move(program)), m_log(dir / "vokrm.log") {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::create_directories(dir / "runtime", ec);
-        fs::permissions(dir / "runtime", fs::perms::owner_all, ec);
-        fs::create_directories(dir / "config", ec);
-        m_env = {"DISPLAY=" + display,
-                 "XAUTHORITY=" + authFile,
-                 "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
-                 "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                 "HOME=" + dir.string(),
-                 "LANG=en_US.UTF-8",
-                 "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vokrm-no-bus"};
-    }
+        : BenchProgram(std::move(program), dir, {"DISPLAY=" + display, "XAUTHORITY=" + authFile}) {}
     ~BenchProgram() { Stop(m_pid); }
     BenchProgram(const BenchProgram&) = delete;
     BenchProgram& operator=(const BenchProgram&) = delete;
@@ -103,7 +117,7 @@ public:
             if (WaitExit(Send("0x00"), Clock::now() + std::chrono::seconds(5)) == 0) return {};
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const std::string log = FileTail(m_log, 400);
+        const std::string log = LogTail();
         return "the program took no keys within 20 s; " +
                (log.empty() ? "it logged nothing" : "its log ends: " + log);
     }
@@ -113,6 +127,8 @@ public:
 
     // The program's environment, for other programs that should see the same display and directories.
     const std::vector<std::string>& Environment() const { return m_env; }
+    pid_t Pid() const { return m_pid; }
+    std::string LogTail() const { return FileTail(m_log, 400); }
 
 private:
     std::string m_program;

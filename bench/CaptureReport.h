@@ -3,22 +3,21 @@
 // virtual display of its own, and the figures of all the runs go into one table with the ratios the
 // capture is judged by and their goals.
 
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "bench/BenchProcess.h"
 #include "bench/BenchProgram.h"
 #include "bench/ResultFile.h"
+#include "bench/SelfRun.h"
 #include "bench/XvfbServer.h"
 #include "platform/Types.h"
 
@@ -135,36 +134,15 @@ void PrintSummary(const bench::ResultTable& table, const std::vector<ScreenSize>
 
 namespace fs = std::filesystem;
 
-// Long enough for many repetitions; a run still going then is taken as hung.
-constexpr auto kRunDeadline = std::chrono::minutes(30);
-
 // This program's environment for a run on the server: its display and cookie instead of any other.
 std::vector<std::string> RunEnvironment(const bench::XvfbServer& xvfb, const fs::path& dir) {
-    std::vector<std::string> env;
-    bool bRuntime = false;
-    for (char** ppsz = environ; *ppsz != nullptr; ++ppsz) {
-        const std::string_view entry = *ppsz;
-        if (entry.starts_with("DISPLAY=") || entry.starts_with("XAUTHORITY=")) continue;
-        bRuntime = bRuntime || entry.starts_with("XDG_RUNTIME_DIR=");
-        env.emplace_back(entry);
-    }
+    std::vector<std::string> env = bench::EnvironmentWithout({"DISPLAY", "XAUTHORITY"});
     env.push_back("DISPLAY=" + xvfb.Display());
     env.push_back("XAUTHORITY=" + xvfb.AuthFile());
     // Qt wants a private runtime directory; a shell outside a login session has none.
-    if (!bRuntime) {
-        std::error_code ec;
-        fs::create_directories(dir / "runtime", ec);
-        fs::permissions(dir / "runtime", fs::perms::owner_all, ec);
-        env.push_back("XDG_RUNTIME_DIR=" + (dir / "runtime").string());
-    }
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr)
+        env.push_back("XDG_RUNTIME_DIR=" + bench::PrivateDir(dir / "runtime"));
     return env;
-}
-
-void PrintFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
 }
 
 // This program once on a virtual display of the size, with the benchmark flags passed on; its output
@@ -175,27 +153,19 @@ std::string RunAtSize(ScreenSize size, const fs::path& dir, const std::vector<st
     fs::create_directories(dir, ec);
     const bench::XvfbServer xvfb(dir, size.cx, size.cy);
     if (!xvfb.IsUp()) return xvfb.Error();
-    const fs::path result = dir / "result";
-    const fs::path output = dir / "output";
-    std::vector<std::string> args = {fs::read_symlink("/proc/self/exe", ec).string()};
-    args.insert(args.end(), passOn.begin(), passOn.end());
-    args.push_back("--result_file=" + result.string());
     std::printf("\n%s on the virtual display %s\n", SizeLabel(size).c_str(), xvfb.Display().c_str());
     std::fflush(stdout);
-    const pid_t pid = bench::SpawnQuick(args, RunEnvironment(xvfb, dir), output.string());
-    const int nExit = bench::WaitExit(pid, bench::Clock::now() + kRunDeadline);
-    PrintFile(output);
-    std::ifstream in(result);
-    const bool bRead = in && table.Read(in);
-    if (pid <= 0) return "could not start " + args[0];
-    if (nExit < 0) return "the run crashed, or was still going after 30 minutes";
-    if (nExit != 0) return "the run ended with status " + std::to_string(nExit);
-    if (!bRead) return "the run left no readable figures";
-    return {};
+    return bench::RunSelf(dir, passOn, RunEnvironment(xvfb, dir), table);
 }
 
-int RunAtSizes(const std::vector<ScreenSize>& sizes, const std::vector<std::string>& passOn) {
-    const bench::ScratchDir scratch("vokrm-capture");
+// One run of this program at a size, in a directory of its own, its figures added to the table: an empty
+// string, or what went wrong.
+using SizeRun = std::function<std::string(ScreenSize, const fs::path&, bench::ResultTable&)>;
+
+// A run at each size, then the summary of all their figures and what failed; 0 when every run did well.
+int RunEachSize(const char* pszScratch, const std::vector<ScreenSize>& sizes, const SizeRun& runAt,
+                const std::function<void(const bench::ResultTable&)>& printSummary) {
+    const bench::ScratchDir scratch(pszScratch);
     if (scratch.Path().empty()) {
         std::fprintf(stderr, "could not make a scratch directory under /tmp\n");
         return 1;
@@ -203,12 +173,21 @@ int RunAtSizes(const std::vector<ScreenSize>& sizes, const std::vector<std::stri
     bench::ResultTable table;
     std::vector<std::string> problems;
     for (const ScreenSize& size : sizes) {
-        const std::string problem = RunAtSize(size, scratch.Path() / SizeLabel(size), passOn, table);
+        const std::string problem = runAt(size, scratch.Path() / SizeLabel(size), table);
         if (!problem.empty()) problems.push_back(SizeLabel(size) + ": " + problem);
     }
-    PrintSummary(table, sizes);
+    printSummary(table);
     for (const std::string& problem : problems) std::printf("failed: %s\n", problem.c_str());
     return problems.empty() ? 0 : 1;
+}
+
+int RunAtSizes(const std::vector<ScreenSize>& sizes, const std::vector<std::string>& passOn) {
+    return RunEachSize(
+        "vokrm-capture", sizes,
+        [&](ScreenSize size, const fs::path& dir, bench::ResultTable& table) {
+            return RunAtSize(size, dir, passOn, table);
+        },
+        [&](const bench::ResultTable& table) { PrintSummary(table, sizes); });
 }
 
 }  // namespace capture_report

@@ -15,17 +15,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "labels/PortableProfile.h"
+#include "bench/DesktopServices.h"
+#include "bench/OverlayHost.h"
 #include "overlay/Overlay.h"
-#include "platform/Messages.h"
-#include "platform/Platform.h"
-#include "platform/linux/LinuxFiles.h"
-#include "platform/linux/LinuxProcess.h"
 #include "platform/linux/MainWidget.h"
-#include "platform/linux/QtDialogs.h"
-#include "platform/linux/QtImages.h"
-#include "platform/linux/QtText.h"
-#include "platform/linux/QtTray.h"
 #include "platform/linux/QtWindowService.h"
 #include "platform/linux/x11/X11FocusKeeper.h"
 #include "platform/linux/x11/X11Screen.h"
@@ -37,18 +30,10 @@
 namespace bench {
 
 // The real services of the program around an overlay host and the hidden main window.
-class COverlayRig : public IWindowProcedure {
+class COverlayRig : public COverlayHost {
 public:
-    COverlayRig() {
-        m_window.RegisterWindowClass(WindowClassDesc{nullptr, "VOKRM", 0, 0, 0, this});
-        m_hWnd = m_window.CreateMainWindow(MainWindowDesc{0, "VOKRM", "VokRM", 0, 0, 0, 0, 0, nullptr});
-    }
-    WndResult MainWndProc(WindowHandle, MsgId uMsg, WParam, LParam) override {
-        if (uMsg != WM_PAINT) return WndResult{0, true};
-        m_overlay.Paint();
-        return WndResult{0, false};
-    }
-    bool Begin() { return m_overlay.Begin(m_hWnd) == 1; }
+    COverlayRig() { MakeMainWindow(m_window); }
+    bool Begin() { return m_overlay.Begin(MainWindow()) == 1; }
     // An effect on the frozen screen, once the window has put it on screen.
     bool Run(int nEffect) {
         const std::int64_t nBefore = PixelsShown();
@@ -68,7 +53,7 @@ public:
         QTimer::singleShot(std::chrono::milliseconds(100), &loop, &QEventLoop::quit);
         loop.exec();
     }
-    std::int64_t PixelsShown() const { return CMainWidget::FromHandle(m_hWnd)->PixelsShown(); }
+    std::int64_t PixelsShown() const { return CMainWidget::FromHandle(MainWindow())->PixelsShown(); }
     std::int64_t FramePixels() {
         const ScreenSize size = m_screen.ScreenSizePixels();
         return std::int64_t{size.cx} * size.cy;
@@ -99,22 +84,16 @@ public:
     }
 
 private:
-    CLinuxProcessService m_process;
+    COverlay& HostedOverlay() override { return m_overlay; }
+
     CX11FocusKeeper m_focus;
     CQtWindowService m_window{m_focus};
     CX11ScreenService m_screen;
     CXTestInput m_input;
-    CQtTrayService m_tray{m_window};
-    CQtDialogService m_dialogs;
-    CLinuxFileService m_files;
-    CPortableProfile m_profile{m_files};
-    CQtTextService m_text;
-    CQtImageService m_images;
-    const Platform m_platform{m_process, m_window,  m_screen, m_input, m_tray,
-                              m_dialogs, m_profile, m_text,   m_files, m_images};
+    CDesktopServices m_services{m_window};
+    const Platform m_platform = m_services.With(m_screen, m_input);
     const EffectContext m_ctx{m_platform};
     COverlay m_overlay{m_ctx};
-    WindowHandle m_hWnd = nullptr;
     int m_nStep = 0;
 };
 

@@ -42,6 +42,7 @@
 #include "bench/BenchProcess.h"
 #include "bench/BenchProgram.h"
 #include "bench/CaptureReport.h"
+#include "bench/FrameMemcpy.h"
 #include "bench/OverlayRig.h"
 #include "bench/ResultFile.h"
 #include "bench/XvfbServer.h"
@@ -157,15 +158,6 @@ void QtGrabWindow(benchmark::State& state) {
     }
 }
 
-void FrameMemcpy(benchmark::State& state, ScreenSize size) {
-    const auto nBytes = static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy) * 4;
-    std::vector<unsigned char> source(nBytes, 0x5A), dest(nBytes);
-    for (auto _ : state) {
-        std::memcpy(dest.data(), source.data(), nBytes);
-        benchmark::ClobberMemory();
-    }
-}
-
 void NoDisplay(benchmark::State& state) { state.SkipWithError("no X display: set DISPLAY"); }
 
 benchmark::internal::Benchmark* Register(const std::string& name, void (*pfn)(benchmark::State&)) {
@@ -174,7 +166,7 @@ benchmark::internal::Benchmark* Register(const std::string& name, void (*pfn)(be
 
 void RegisterCaptures(ScreenSize size) {
     const std::string prefix = capture_report::SizeLabel(size) + "/";
-    benchmark::RegisterBenchmark((prefix + "memcpy").c_str(), FrameMemcpy, size)
+    benchmark::RegisterBenchmark((prefix + "memcpy").c_str(), bench::FrameMemcpy, size)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark((prefix + "COverlay_Begin").c_str(), OverlayBegin)

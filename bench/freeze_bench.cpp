@@ -28,6 +28,7 @@
 
 #include "bench/BenchProcess.h"
 #include "bench/BenchProgram.h"
+#include "bench/Samples.h"
 #include "bench/XvfbServer.h"
 
 // Last: the Xlib macros it brings (Status, Bool, None) would break headers included after it.
@@ -38,6 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 using bench::Clock;
 using bench::Look;
+using bench::Percentile;
+using bench::SetSpread;
 
 constexpr int kWarmRuns = 15;
 constexpr int kColdRuns = 5;
@@ -165,20 +168,6 @@ struct SizeSummary {
     std::map<std::string, Figure> tools;
 };
 std::map<std::string, SizeSummary> g_summary;
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
-// Median, least and most of the samples (seconds) as millisecond counters; the median.
-double SetSpread(benchmark::State& state, const std::vector<double>& samples) {
-    const double medianMs = Percentile(samples, 0.5) * 1000;
-    state.counters["median_ms"] = medianMs;
-    state.counters["min_ms"] = Percentile(samples, 0) * 1000;
-    state.counters["max_ms"] = Percentile(samples, 1) * 1000;
-    return medianMs;
-}
 
 void Fail(benchmark::State& state, Figure& figure, const std::string& why) {
     figure.note = "failed: " + why;
@@ -393,11 +382,7 @@ bool TakeOptions(int& argc, char** argv) {
     }
     argc = nKept;
     argv[argc] = nullptr;
-    if (access(g_options.program.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "no program to run at %s\n", g_options.program.c_str());
-        return false;
-    }
-    return true;
+    return bench::IsRunnable(g_options.program);
 }
 
 // Registers every entry in the order they run: per size the warm freezes, the cold ones, the tools.

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 // The program's headers before Xlib's, whose macros (Status, Bool) would break what they include.
+#include "bench/Samples.h"
 #include "platform/linux/InstanceSocket.h"
 #include "platform/linux/x11/X11Open.h"
 #include "tests/x11/ProgramSandbox.h"
@@ -136,11 +137,6 @@ private:
     bool m_bReady = false;
 };
 
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
 void Measure(benchmark::State& state, double (CLatencyRig::*pfnOnce)()) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("no X display: set DISPLAY");
@@ -161,8 +157,8 @@ void Measure(benchmark::State& state, double (CLatencyRig::*pfnOnce)()) {
         state.SetIterationTime(seconds);
         samples.push_back(seconds);
     }
-    state.counters["median_ms"] = Percentile(samples, 0.5) * 1000;
-    state.counters["p99_ms"] = Percentile(samples, 0.99) * 1000;
+    state.counters["median_ms"] = bench::Percentile(samples, 0.5) * 1000;
+    state.counters["p99_ms"] = bench::Percentile(samples, 0.99) * 1000;
 }
 
 void SendToKeyPress(benchmark::State& state) {

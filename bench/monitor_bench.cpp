@@ -44,6 +44,7 @@
 #include "bench/LineChannel.h"
 #include "bench/OverlayRig.h"
 #include "bench/ResultFile.h"
+#include "bench/WholeNumber.h"
 #include "overlay/Overlay.h"
 #include "tests/x11/XorgDummyServer.h"
 
@@ -71,15 +72,6 @@ constexpr Work kBand{"Band_move", "band", 50};
 
 constexpr int kDefaultRounds = 100;
 
-// A whole number from 1 to nMax, the whole of text.
-std::optional<int> Count(std::string_view text, int nMax) {
-    int n = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || n < 1 || n > nMax)
-        return std::nullopt;
-    return n;
-}
-
 // ---- A side: this program on one desk's server.
 
 // Empty when Qt sees nScreens monitors with the 1080p one at the origin, or what it sees instead.
@@ -104,9 +96,10 @@ public:
     std::string Answer(const std::string& request) {
         const std::size_t nSpace = request.find(' ');
         const std::string_view verb = std::string_view(request).substr(0, nSpace);
-        const std::optional<int> nCount = nSpace == std::string::npos
-                                              ? std::nullopt
-                                              : Count(std::string_view(request).substr(nSpace + 1), 1000000);
+        const std::optional<int> nCount =
+            nSpace == std::string::npos
+                ? std::nullopt
+                : bench::WholeNumber(std::string_view(request).substr(nSpace + 1), 1000000);
         if (!nCount || (verb != kBegin.pszRequest && verb != kBand.pszRequest))
             return "error not a request: " + request;
         // Whatever the server sent while the other desk had its turn is handled outside the time.
@@ -396,8 +389,8 @@ std::optional<SideArguments> SideArgumentsOf(int argc, char** argv) {
     const std::string_view fd = argv[1];
     const std::string_view screens = argv[2];
     if (!fd.starts_with("--side_fd=") || !screens.starts_with("--side_screens=")) return std::nullopt;
-    const std::optional<int> nFd = Count(fd.substr(10), 1 << 20);
-    const std::optional<int> nScreens = Count(screens.substr(15), 16);
+    const std::optional<int> nFd = bench::WholeNumber(fd.substr(10), 1 << 20);
+    const std::optional<int> nScreens = bench::WholeNumber(screens.substr(15), 16);
     if (!nFd || !nScreens) return std::nullopt;
     return SideArguments{*nFd, *nScreens};
 }
@@ -411,7 +404,7 @@ bool TakeRounds(int& argc, char** argv, int& nRounds) {
             argv[nKept++] = argv[i];
             continue;
         }
-        const std::optional<int> n = Count(arg.substr(9), 100000);
+        const std::optional<int> n = bench::WholeNumber(arg.substr(9), 100000);
         if (!n) {
             std::fprintf(stderr, "--rounds wants a whole number from 1 to 100000, not %s\n", argv[i] + 9);
             return false;

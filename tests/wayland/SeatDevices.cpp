@@ -1,5 +1,6 @@
 #include "tests/wayland/SeatDevices.h"
 
+#include <linux/input-event-codes.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -79,6 +81,23 @@ std::uint32_t NowMs() {
                                           .count());
 }
 
+// A virtual keyboard says itself which modifiers its keys hold down: the compositor does not work them
+// out from the keys. The real modifiers have the same places in every keymap.
+std::uint32_t ModifierOfKey(std::uint32_t nCode) {
+    switch (nCode) {
+        case KEY_LEFTSHIFT:
+        case KEY_RIGHTSHIFT:
+            return 1u << 0;
+        case KEY_LEFTCTRL:
+        case KEY_RIGHTCTRL:
+            return 1u << 2;
+        case KEY_LEFTALT:
+            return 1u << 3;  // Mod1, where the US keymap puts Alt
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 SeatDevices::SeatDevices(const std::string& waylandDisplay) {
@@ -126,10 +145,21 @@ bool SeatDevices::AddKeyboard() {
     return bWritten;
 }
 
-bool SeatDevices::TypeKey(std::uint32_t nCode) {
+bool SeatDevices::TypeKey(std::uint32_t nCode) { return TypeChord({nCode}); }
+
+bool SeatDevices::TypeChord(std::initializer_list<std::uint32_t> codes) {
     if (!IsUp()) return false;
-    zwp_virtual_keyboard_v1_key(m_pKeyboard, NowMs(), nCode, WL_KEYBOARD_KEY_STATE_PRESSED);
-    zwp_virtual_keyboard_v1_key(m_pKeyboard, NowMs(), nCode, WL_KEYBOARD_KEY_STATE_RELEASED);
+    std::uint32_t nMods = 0;
+    const auto Send = [&](std::uint32_t nCode, std::uint32_t nState) {
+        zwp_virtual_keyboard_v1_key(m_pKeyboard, NowMs(), nCode, nState);
+        const std::uint32_t nMod = ModifierOfKey(nCode);
+        if (nMod == 0) return;
+        nMods = nState == WL_KEYBOARD_KEY_STATE_PRESSED ? nMods | nMod : nMods & ~nMod;
+        zwp_virtual_keyboard_v1_modifiers(m_pKeyboard, nMods, 0, 0, 0);
+    };
+    for (const std::uint32_t nCode : codes) Send(nCode, WL_KEYBOARD_KEY_STATE_PRESSED);
+    for (auto it = std::rbegin(codes); it != std::rend(codes); ++it)
+        Send(*it, WL_KEYBOARD_KEY_STATE_RELEASED);
     return Roundtrip();
 }
 

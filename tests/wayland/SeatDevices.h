@@ -5,6 +5,7 @@
 // another client on the compositor; they also type a key and click a button where a test wants one.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 struct wl_display;
@@ -30,6 +31,9 @@ public:
 
     // Presses and releases the key of this evdev code; true once the compositor has handled both.
     bool TypeKey(std::uint32_t nCode);
+    // Presses the keys of these evdev codes in turn and releases them the other way round, as a hand
+    // holds Alt while it types a key; true once the compositor has handled all.
+    bool TypeChord(std::initializer_list<std::uint32_t> codes);
     // Presses and releases the pointer button of this evdev code where the pointer is; true once the
     // compositor has handled both.
     bool Click(std::uint32_t nButton);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/linux/wayland/WaylandOverlayGeometry.h"
 #include "platform/linux/wayland/WaylandOverlaySurface.h"
 #include "platform/linux/wayland/WaylandShmSurface.h"
+#include "resources/ResourceIds.h"
 #include "tests/wayland/PatternClient.h"
 #include "tests/wayland/SwaySuite.h"
 
@@ -461,6 +463,42 @@ TEST_F(WaylandOverlayTest, AnotherProgramTakingTheKeyboardSendsKillFocus) {
     EXPECT_FALSE(Overlay().HasKeyboard());
     // Ending the overlay is the core's choice.
     EXPECT_TRUE(Overlay().IsShown());
+}
+
+// The window's two accelerators, Alt with "?" and Alt with "/", typed on the seat's keyboard while the
+// overlay has it; other keys say nothing, and neither does a key typed after it hid.
+TEST_F(WaylandOverlayTest, AltWithQuestionOrSlashSendsTheAboutCommand) {
+    ASSERT_NE(ShowOn(kRight, 5, 5), nullptr);
+    ASSERT_TRUE(Pump([&] { return Overlay().HasKeyboard(); }));
+    const Message about{WM_COMMAND, static_cast<WParam>(ID_ABOUT), 0};
+    struct Case {
+        const char* pszWhat;
+        std::initializer_list<std::uint32_t> keys;  // pressed in turn, released the other way round
+        std::vector<Message> want;
+    };
+    const Case cases[] = {
+        {"Alt with /", {KEY_LEFTALT, KEY_SLASH}, {about}},
+        {"Alt with ?", {KEY_LEFTALT, KEY_LEFTSHIFT, KEY_SLASH}, {about}},
+        {"/ alone", {KEY_SLASH}, {}},
+        {"Alt with a", {KEY_LEFTALT, KEY_A}, {}},
+        {"Alt alone", {KEY_LEFTALT}, {}},
+        {"/ right after Alt went up", {KEY_SLASH}, {}},
+        {"Alt with / once more", {KEY_LEFTALT, KEY_SLASH}, {about}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        m_messages.clear();
+        ASSERT_TRUE(Sway().Seat().TypeChord(c.keys));
+        // Every key the compositor handled has reached the overlay's connection before this answer.
+        ASSERT_TRUE(Display().Roundtrip(1000));
+        EXPECT_EQ(m_messages, c.want);
+    }
+
+    EXPECT_TRUE(Overlay().Hide());
+    m_messages.clear();
+    ASSERT_TRUE(Sway().Seat().TypeChord({KEY_LEFTALT, KEY_SLASH}));
+    ASSERT_TRUE(Display().Roundtrip(1000));
+    EXPECT_EQ(m_messages, std::vector<Message>{});
 }
 
 TEST_F(WaylandOverlayTest, TheCursorOverItIsBlankWhileAskedAndTheArrowOtherwise) {

@@ -1,9 +1,12 @@
 #pragma once
-// The seat's keyboard as the overlay needs it: whether it is on one of the connection's surfaces, and when
-// it goes to another program. Keys themselves are not read here. The seat may lose its keyboard and gain
-// a new one; Follow takes each new one.
+// The seat's keyboard as the overlay needs it: whether it is on one of the connection's surfaces, when
+// it goes to another program, and the window's accelerators among the keys pressed there. The seat may
+// lose its keyboard and gain a new one; Follow takes each new one.
 
 #include <functional>
+
+#include "platform/Types.h"
+#include "platform/linux/wayland/WaylandKeyReader.h"
 
 struct wl_keyboard;
 struct wl_surface;
@@ -13,6 +16,8 @@ public:
     struct Handlers {
         std::function<void(wl_surface* pSurface)> onEnter;
         std::function<void(wl_surface* pSurface)> onLeave;
+        // A key pressed on a surface of the connection gave this command (ID_ABOUT).
+        std::function<void(WParam nCommand)> onCommand;
     };
 
     explicit CWaylandOverlayKeyboard(Handlers handlers);
@@ -26,6 +31,10 @@ public:
     void Follow(wl_keyboard* pKeyboard);
 
 private:
+    // The listener's functions: they reach the handlers and the keymap through the listener's data.
+    struct Events;
+
     Handlers m_handlers;
+    CWaylandKeyReader m_keys;
     wl_keyboard* m_pKeyboard = nullptr;
 };

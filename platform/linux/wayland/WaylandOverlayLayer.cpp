@@ -40,7 +40,8 @@ CWaylandOverlayLayer::CWaylandOverlayLayer(CWaylandDisplay& display, const Wayla
       m_onClosed(std::move(onClosed)),
       m_nOutputGlobal(output.nGlobal),
       m_nScale(std::max(1, output.nScale)) {
-    if (display.Compositor() == nullptr || display.LayerShell() == nullptr) return;
+    // On a broken connection libwayland still hands out objects, which nothing could free again.
+    if (display.Compositor() == nullptr || display.LayerShell() == nullptr || display.HasFailed()) return;
     m_pSurface = wl_compositor_create_surface(display.Compositor());
     m_pLayer = zwlr_layer_shell_v1_get_layer_surface(display.LayerShell(), m_pSurface, output.pOutput,
                                                      ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);

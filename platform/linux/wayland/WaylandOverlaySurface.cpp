@@ -33,6 +33,7 @@ struct CWaylandOverlaySurface::State {
     void OnPointerButton(std::uint32_t nButton, bool bPressed);
     void OnKeyboardEnter(const wl_surface* pSurface);
     void OnKeyboardLeave(const wl_surface* pSurface);
+    void OnKeyboardCommand(WParam nCommand) const;
     void TrackPointer(const CWaylandOverlayLayer& layer, double x, double y);
     void FollowSeat();
     void Send(MsgId uMsg, WParam wParam, LParam lParam) const;
@@ -41,6 +42,8 @@ struct CWaylandOverlaySurface::State {
     MessageSink sink;
     // The overlay's own: the one ChooseOutput chose, or the one Show made.
     std::unique_ptr<CWaylandOverlayLayer> pLayer;
+    // Taken away by the compositor, waiting to be destroyed outside its event.
+    std::vector<std::unique_ptr<CWaylandOverlayLayer>> closedLayers;
     // Every output's while ChooseOutput waits for the pointer, and the one it entered first.
     std::vector<std::unique_ptr<CWaylandOverlayLayer>> probes;
     const CWaylandOverlayLayer* pEntered = nullptr;
@@ -66,8 +69,8 @@ CWaylandOverlaySurface::State::State(CWaylandDisplay& d)
       pointer({[this](wl_surface* p, double x, double y) { OnPointerEnter(p, x, y); }, nullptr,
                [this](double x, double y) { OnPointerMotion(x, y); },
                [this](std::uint32_t nButton, bool bPressed) { OnPointerButton(nButton, bPressed); }}),
-      keyboard(
-          {[this](wl_surface* p) { OnKeyboardEnter(p); }, [this](wl_surface* p) { OnKeyboardLeave(p); }}),
+      keyboard({[this](wl_surface* p) { OnKeyboardEnter(p); }, [this](wl_surface* p) { OnKeyboardLeave(p); },
+                [this](WParam nCommand) { OnKeyboardCommand(nCommand); }}),
       pSelf(std::make_shared<State*>(this)) {
     cursor.Prepare();
     FollowSeat();
@@ -76,7 +79,10 @@ CWaylandOverlaySurface::State::State(CWaylandDisplay& d)
     });
 }
 
-CWaylandOverlaySurface::State::~State() { HideAll(); }
+CWaylandOverlaySurface::State::~State() {
+    HideAll();
+    closedLayers.clear();
+}
 
 void CWaylandOverlaySurface::State::FollowSeat() {
     pointer.Follow(display.Pointer());
@@ -118,6 +124,10 @@ bool CWaylandOverlaySurface::State::HideAll() {
 
 void CWaylandOverlaySurface::State::OnLayerClosed(const CWaylandOverlayLayer* pClosed) {
     if (pLayer.get() == pClosed) {
+        // Not destroyed within the compositor's own event about it: libwayland would keep the surface's
+        // memory for good. It goes with the next call that changes the overlay.
+        pointer.ForgetSurface(pLayer->Surface());
+        closedLayers.push_back(std::move(pLayer));
         // The output went: the core learns of it as of any change of the monitors.
         if (HideAll()) Send(WM_DISPLAYCHANGE, 0, 0);
         return;
@@ -125,7 +135,9 @@ void CWaylandOverlaySurface::State::OnLayerClosed(const CWaylandOverlayLayer* pC
     const auto it =
         std::find_if(probes.begin(), probes.end(), [pClosed](const auto& p) { return p.get() == pClosed; });
     if (it == probes.end()) return;
-    DestroyLayer(*it);
+    pointer.ForgetSurface((*it)->Surface());
+    if (pEntered == it->get()) pEntered = nullptr;
+    closedLayers.push_back(std::move(*it));
     probes.erase(it);
 }
 
@@ -136,6 +148,7 @@ const WaylandOutput* CWaylandOverlaySurface::State::FallbackOutput() const {
 }
 
 void CWaylandOverlaySurface::State::PutProbes() {
+    closedLayers.clear();
     HideAll();
     for (const auto& pOutput : display.Outputs())
         if (auto p = NewLayer(*pOutput)) probes.push_back(std::move(p));
@@ -228,6 +241,11 @@ void CWaylandOverlaySurface::State::OnKeyboardLeave(const wl_surface* pSurface) 
     if (bShown) Send(WM_KILLFOCUS, 0, 0);
 }
 
+void CWaylandOverlaySurface::State::OnKeyboardCommand(WParam nCommand) const {
+    // The accelerators belong to the overlay's window while it shows and has the keyboard.
+    if (bShown && bKeyboard) Send(WM_COMMAND, nCommand, 0);
+}
+
 void CWaylandOverlaySurface::State::Send(MsgId uMsg, WParam wParam, LParam lParam) const {
     if (sink) sink(uMsg, wParam, lParam);
 }
@@ -277,6 +295,7 @@ void CWaylandOverlaySurface::Place(const QRect& device) {
 
 bool CWaylandOverlaySurface::Show() {
     State& s = *m_p;
+    s.closedLayers.clear();
     if (s.bShown) return true;
     const WaylandOutput* pOutput =
         s.pLayer ? FindOutputByGlobal(s.display, s.pLayer->OutputGlobal()) : nullptr;
@@ -293,7 +312,10 @@ bool CWaylandOverlaySurface::Show() {
     return false;
 }
 
-bool CWaylandOverlaySurface::Hide() { return m_p->HideAll(); }
+bool CWaylandOverlaySurface::Hide() {
+    m_p->closedLayers.clear();
+    return m_p->HideAll();
+}
 
 bool CWaylandOverlaySurface::IsShown() const { return m_p->bShown; }
 
