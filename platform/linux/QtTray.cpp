@@ -1,7 +1,10 @@
 #include "platform/linux/QtTray.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QLatin1String>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -88,7 +91,12 @@ QMenu* BuildMenu(const MenuResource& resource) {
 
 }  // namespace
 
-CQtTrayService::CQtTrayService(IWindowService& window) : m_window(window) {}
+CQtTrayService::CQtTrayService(IWindowService& window) : m_window(window) {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        m_pTrayWatch = std::make_unique<CStatusNotifierWatch>(bus, [this] { MakeWaitingTrayIcons(); });
+}
 
 CQtTrayService::~CQtTrayService() {
     m_added.clear();
@@ -124,15 +132,10 @@ bool CQtTrayService::NotifyIcon(std::uint32_t dwMessage, const TrayIconData& dat
         case NIM_ADD: {
             if (it != m_added.end()) return false;
             auto pAdded = std::make_unique<AddedIcon>();
-            pAdded->pTrayIcon = std::make_unique<QSystemTrayIcon>();
-            QSystemTrayIcon* pTrayIcon = pAdded->pTrayIcon.get();
-            QObject::connect(
-                pTrayIcon, &QSystemTrayIcon::activated, pTrayIcon,
-                [this, key](QSystemTrayIcon::ActivationReason reason) { OnActivated(key, reason); });
             ApplyIconData(*pAdded, data);
-            // Shown whether or not the desktop has a tray now: Qt then puts the icon into a tray that
-            // comes up later, as the panel does when the program starts with the session before it.
-            pTrayIcon->show();
+            // Qt's first tray icon fixes for good whether Qt uses the bus's tray: none is made before a
+            // watcher is there to be found.
+            if (m_pTrayWatch == nullptr || m_pTrayWatch->IsUp()) MakeTrayIcon(key, *pAdded);
             m_added.emplace(key, std::move(pAdded));
             return true;
         }
@@ -159,12 +162,33 @@ void CQtTrayService::ApplyIconData(AddedIcon& added, const TrayIconData& data) {
     if ((data.uFlags & NIF_ICON) != 0) {
         // A handle we did not give out is not read: the icon is then blank.
         QIcon* pIcon = FromIconHandle(data.hIcon);
-        added.pTrayIcon->setIcon(m_icons.count(pIcon) != 0 ? *pIcon : QIcon());
+        added.icon = m_icons.count(pIcon) != 0 ? *pIcon : QIcon();
+        if (added.pTrayIcon != nullptr) added.pTrayIcon->setIcon(added.icon);
     }
-    if ((data.uFlags & NIF_TIP) != 0) added.pTrayIcon->setToolTip(TipText(data));
+    if ((data.uFlags & NIF_TIP) != 0) {
+        added.tip = TipText(data);
+        if (added.pTrayIcon != nullptr) added.pTrayIcon->setToolTip(added.tip);
+    }
     if ((data.uFlags & NIF_MESSAGE) != 0) {
         added.uCallbackMessage = data.uCallbackMessage;
         added.bHasCallback = true;
+    }
+}
+
+void CQtTrayService::MakeTrayIcon(const IconKey& key, AddedIcon& added) {
+    added.pTrayIcon = std::make_unique<QSystemTrayIcon>(added.icon);
+    QSystemTrayIcon* pTrayIcon = added.pTrayIcon.get();
+    QObject::connect(pTrayIcon, &QSystemTrayIcon::activated, pTrayIcon,
+                     [this, key](QSystemTrayIcon::ActivationReason reason) { OnActivated(key, reason); });
+    pTrayIcon->setToolTip(added.tip);
+    // Shown whether or not the desktop has a tray now: Qt then puts the icon into a tray that comes up
+    // later, as the panel does when the program starts with the session before it.
+    pTrayIcon->show();
+}
+
+void CQtTrayService::MakeWaitingTrayIcons() {
+    for (auto& [key, pAdded] : m_added) {
+        if (pAdded->pTrayIcon == nullptr) MakeTrayIcon(key, *pAdded);
     }
 }
 

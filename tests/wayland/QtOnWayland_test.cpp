@@ -101,12 +101,9 @@ public:
         static char name[] = "vokrm_qt_wayland_tests";
         static char* argv[] = {name, nullptr};
         s_pApp = std::make_unique<QApplication>(argc, argv);
-        // A panel is up before the first icon, as in a desktop session: Qt looks for one once in a
-        // process, and this asks it now, whichever case runs first.
-        if (s_pBus->IsUp()) {
-            s_pWatcher = std::make_unique<TrayWatcher>(s_pBus->Address());
-            s_bTrayFound = s_pWatcher->Appear() && QSystemTrayIcon::isSystemTrayAvailable();
-        }
+        // The panel's watcher is not up yet, as in a session whose panel starts after the program: Qt
+        // looks for a tray once in a process, and the first tray case finds none (TrayBeforeAPanel).
+        if (s_pBus->IsUp()) s_pWatcher = std::make_unique<TrayWatcher>(s_pBus->Address());
     }
     static void EndSession() {
         // The application goes before its compositor: Qt ends a process whose compositor has gone.
@@ -130,7 +127,8 @@ protected:
     static inline std::unique_ptr<PrivateSessionBus> s_pBus;
     static inline std::unique_ptr<QApplication> s_pApp;
     static inline std::unique_ptr<TrayWatcher> s_pWatcher;
-    static inline bool s_bTrayFound = false;
+    // Whether a case has made a tray icon or asked Qt for a tray: Qt has then decided for the process.
+    static inline bool s_bTrayTouched = false;
 };
 
 class QtOnWaylandSession : public ::testing::Environment {
@@ -234,7 +232,7 @@ TEST_F(LabelDialogOnWayland, TheFontChooserIsAWindowOfItsOwnThatTheSeatsKeysClos
 
 const WindowHandle kWindow = reinterpret_cast<WindowHandle>(std::uintptr_t{0x1000});
 
-struct TrayOnWayland : QtOnWayland {
+struct TrayCase : QtOnWayland {
     FakeCallLog calls;
     FakeWindow window{calls};
     CQtTrayService tray{window};
@@ -245,16 +243,15 @@ struct TrayOnWayland : QtOnWayland {
         if (s_pBus->IsUnavailable()) GTEST_SKIP() << s_pBus->Error();
         ASSERT_TRUE(s_pBus->IsUp()) << s_pBus->Error();
         ASSERT_TRUE(s_pWatcher->IsConnected());
-        ASSERT_TRUE(s_bTrayFound) << "Qt did not find the watcher on the bus";
-        ASSERT_TRUE(Watcher().Appear());
     }
 
     static TrayWatcher& Watcher() { return *s_pWatcher; }
 
-    TrayIconData Data(const char* pszTip, std::uint32_t uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP) {
+    TrayIconData Data(const char* pszTip, std::uint32_t uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP,
+                      std::uint32_t uID = IDI_APP) {
         TrayIconData data;
         data.hWnd = kWindow;
-        data.uID = IDI_APP;
+        data.uID = uID;
         data.uFlags = uFlags;
         data.uCallbackMessage = WM_TRAY_NOTIFY;
         data.hIcon = tray.LoadIconResource(nullptr, IDI_APP);
@@ -275,6 +272,66 @@ struct TrayOnWayland : QtOnWayland {
 
     std::optional<waylandtest::ItemToolTip> ToolTip(const std::string& service) {
         return waylandtest::ToolTipOf(Watcher().ItemProperty(service, "ToolTip"));
+    }
+
+    // Clicks the item as a host does; what the window got posted for it.
+    std::vector<MessageRecord> Click(const std::string& service, const char* pszMethod) {
+        window.posted.clear();
+        const std::optional<QDBusMessage> reply = Watcher().CallItem(
+            service, QLatin1String(waylandtest::kItemInterface), QLatin1String(pszMethod), {100, 10});
+        EXPECT_TRUE(reply) << pszMethod << ": the item did not answer";
+        if (reply) {
+            EXPECT_EQ(reply->type(), QDBusMessage::ReplyMessage) << reply->errorMessage().toStdString();
+        }
+        // The item has handled the click by the time it answers.
+        return window.Posted();
+    }
+};
+
+// The panel comes up after the program has added its icon. Qt looks for a tray once in a process, at its
+// first tray icon, so this case has to be the first to touch the tray: gtest runs the cases in the order
+// of this file, and the suites above make no tray icon.
+using TrayBeforeAPanel = TrayCase;
+
+TEST_F(TrayBeforeAPanel, TheIconWaitsAndBecomesAnItemWithItsTipOnceTheWatcherComesUp) {
+    if (s_bTrayTouched) GTEST_SKIP() << "a case before this one has made Qt look for a tray already";
+    s_bTrayTouched = true;
+    ASSERT_FALSE(Watcher().HasOwner(waylandtest::kWatcherService));
+    const std::size_t nFrom = Watcher().Registrations().size();
+
+    // While it waits, the icon is data: its tip can change, and an icon deleted meanwhile never shows.
+    ASSERT_TRUE(tray.NotifyIcon(NIM_ADD, Data("VokRM")));
+    ASSERT_TRUE(tray.NotifyIcon(NIM_MODIFY, Data("VokRM before the panel", NIF_TIP)));
+    ASSERT_TRUE(tray.NotifyIcon(NIM_ADD, Data("Deleted", NIF_MESSAGE | NIF_TIP, IDI_APP_SMALL)));
+    ASSERT_TRUE(tray.NotifyIcon(NIM_DELETE, Data("", 0, IDI_APP_SMALL)));
+    EXPECT_FALSE(tray.NotifyIcon(NIM_ADD, Data("VokRM")));
+    EXPECT_EQ(tray.TrayIconOf(kWindow, IDI_APP), nullptr);
+
+    ASSERT_TRUE(Watcher().Appear());
+    const std::optional<std::string> service = NextItem(nFrom);
+    ASSERT_TRUE(service) << "the icon did not register with the watcher that came up";
+    ASSERT_NE(tray.TrayIconOf(kWindow, IDI_APP), nullptr);
+    const std::optional<waylandtest::ItemToolTip> tip = ToolTip(*service);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->title, QStringLiteral("VokRM before the panel"));
+
+    const std::vector<MessageRecord> posted = Click(*service, "Activate");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].hWnd, kWindow);
+    EXPECT_EQ(posted[0].msg, WM_TRAY_NOTIFY);
+    EXPECT_EQ(posted[0].wParam, static_cast<WParam>(IDI_APP));
+    EXPECT_EQ(posted[0].lParam, static_cast<LParam>(WM_LBUTTONDOWN));
+    EXPECT_EQ(Watcher().Registrations().size(), nFrom + 1) << "the icon deleted while it waited registered";
+}
+
+// The panel is up, and Qt has found it.
+struct TrayOnWayland : TrayCase {
+    void SetUp() override {
+        TrayCase::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(Watcher().Appear());
+        s_bTrayTouched = true;
+        ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "Qt did not find the watcher on the bus";
     }
 };
 
@@ -319,13 +376,7 @@ TEST_F(TrayOnWayland, AHostsClicksReachTheWindowAsTheIconsCallbackMessage) {
     ASSERT_TRUE(service);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszMethod);
-        window.posted.clear();
-        const std::optional<QDBusMessage> reply = Watcher().CallItem(
-            *service, QLatin1String(waylandtest::kItemInterface), QLatin1String(c.pszMethod), {100, 10});
-        ASSERT_TRUE(reply);
-        ASSERT_EQ(reply->type(), QDBusMessage::ReplyMessage) << reply->errorMessage().toStdString();
-        // The item has handled the click by the time it answers.
-        const std::vector<MessageRecord> posted = window.Posted();
+        const std::vector<MessageRecord> posted = Click(*service, c.pszMethod);
         ASSERT_EQ(posted.size(), c.lMouse ? 1u : 0u);
         if (!c.lMouse) continue;
         EXPECT_EQ(posted[0].hWnd, kWindow);
@@ -335,15 +386,17 @@ TEST_F(TrayOnWayland, AHostsClicksReachTheWindowAsTheIconsCallbackMessage) {
     }
 }
 
-// With no panel on the bus the icon is added all the same, and goes to the panel that comes up.
+// With no panel on the bus (it has gone) the icon is added all the same, waits as data, and goes to the
+// panel that comes up.
 TEST_F(TrayOnWayland, WithoutAWatcherTheIconIsAddedAndWaitsForOne) {
     ASSERT_TRUE(Watcher().Disappear());
     const std::size_t nFrom = Watcher().Registrations().size();
     ASSERT_TRUE(tray.NotifyIcon(NIM_ADD, Data("VokRM")));
-    ASSERT_NE(tray.TrayIconOf(kWindow, IDI_APP), nullptr);
-    EXPECT_TRUE(tray.TrayIconOf(kWindow, IDI_APP)->isVisible());
+    EXPECT_EQ(tray.TrayIconOf(kWindow, IDI_APP), nullptr);
     ASSERT_TRUE(Watcher().Appear());
     EXPECT_TRUE(NextItem(nFrom)) << "the icon did not register with the watcher that came up";
+    ASSERT_NE(tray.TrayIconOf(kWindow, IDI_APP), nullptr);
+    EXPECT_TRUE(tray.TrayIconOf(kWindow, IDI_APP)->isVisible());
 }
 
 }  // namespace
