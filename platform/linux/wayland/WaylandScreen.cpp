@@ -3,11 +3,11 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <utility>
 
 #include "gfx/Raster.h"
 #include "platform/linux/LinuxSurface.h"
+#include "platform/linux/MemoryContextToken.h"
 #include "platform/linux/PrivateFrame.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/wayland/WaylandOverlaySurface.h"
@@ -21,11 +21,6 @@ namespace {
 constexpr int kChooseTimeoutMs = 300;
 // A capture is made at the compositor's next frame: a second covers a slow one, even a stalled frame.
 constexpr int kCaptureTimeoutMs = 1500;
-
-// The memory context: a token the core hands back with its surfaces.
-struct MemoryContext {
-    WindowHandle hWnd = nullptr;
-};
 
 }  // namespace
 
@@ -79,15 +74,10 @@ ScreenSize CWaylandScreenService::ScreenSizePixels() {
 }
 
 DrawContextHandle CWaylandScreenService::CreateMemoryContext(WindowHandle hWnd) {
-    auto* p = new (std::nothrow) MemoryContext;
-    if (p == nullptr) return nullptr;
-    p->hWnd = hWnd;
-    return reinterpret_cast<DrawContextHandle>(p);
+    return memory_context_token::New(hWnd);
 }
 
-void CWaylandScreenService::DeleteMemoryContext(DrawContextHandle hDC) {
-    delete reinterpret_cast<MemoryContext*>(hDC);
-}
+void CWaylandScreenService::DeleteMemoryContext(DrawContextHandle hDC) { memory_context_token::Delete(hDC); }
 
 SurfaceHandle CWaylandScreenService::CreateSurface(DrawContextHandle /*hDC*/, int nWidth, int nHeight) {
     if (m_pSpareShm != nullptr && m_pSpareShm->Width() == nWidth && m_pSpareShm->Height() == nHeight) {

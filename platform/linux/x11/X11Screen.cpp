@@ -5,12 +5,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <new>
 #include <utility>
 
 #include "gfx/Raster.h"
 #include "platform/linux/LinuxSurface.h"
 #include "platform/linux/MainWidget.h"
+#include "platform/linux/MemoryContextToken.h"
 #include "platform/linux/PrivateFrame.h"
 #include "platform/linux/x11/X11Connection.h"
 #include "platform/linux/x11/X11Monitors.h"
@@ -35,11 +35,6 @@ constexpr std::int64_t kMaxSharedPixels = std::int64_t{1} << 28;
 CX11Monitors MonitorsOf(const X11Connection* pConnection) {
     return CX11Monitors::Query(pConnection != nullptr ? pConnection->pDisplay : nullptr);
 }
-
-// The memory context: a token the core hands back with its surfaces.
-struct MemoryContext {
-    WindowHandle hWnd = nullptr;
-};
 
 }  // namespace
 
@@ -82,15 +77,10 @@ MonitorArea CX11ScreenService::CoveredArea() const {
 ScreenSize CX11ScreenService::ScreenSizePixels() { return CoveredArea().size; }
 
 DrawContextHandle CX11ScreenService::CreateMemoryContext(WindowHandle hWnd) {
-    auto* p = new (std::nothrow) MemoryContext;
-    if (p == nullptr) return nullptr;
-    p->hWnd = hWnd;
-    return reinterpret_cast<DrawContextHandle>(p);
+    return memory_context_token::New(hWnd);
 }
 
-void CX11ScreenService::DeleteMemoryContext(DrawContextHandle hDC) {
-    delete reinterpret_cast<MemoryContext*>(hDC);
-}
+void CX11ScreenService::DeleteMemoryContext(DrawContextHandle hDC) { memory_context_token::Delete(hDC); }
 
 SurfaceHandle CX11ScreenService::CreateSurface(DrawContextHandle /*hDC*/, int nWidth, int nHeight) {
     const bool bShareable = SharesMemory() && nWidth > 0 && nHeight > 0 && nWidth <= kMaxSharedSide &&
