@@ -63,10 +63,11 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
     if (argc <= 1 || argv == nullptr) return Request(CommandLineAction::Run);
     const std::string_view option = argv[1] != nullptr ? argv[1] : "";
     if (option == "--send") return SendRequest(argc, argv);
-    if (option == "--x11") {
-        if (argc > 2) return ErrorRequest("--x11 takes no arguments");
+    if (option == "--x11" || option == "--portal") {
+        if (argc > 2) return ErrorRequest(std::string(option) + " takes no arguments");
         CommandLineRequest request = Request(CommandLineAction::Run);
-        request.bX11 = true;
+        request.bX11 = option == "--x11";
+        request.bPortal = option == "--portal";
         return request;
     }
     const bool bHelp = option == "--help" || option == "-h";
@@ -77,7 +78,7 @@ CommandLineRequest ParseCommandLine(int argc, const char* const* argv) {
 }
 
 std::string CommandLineHelpText() {
-    return "Usage: vokrm [--x11 | --send CODE...]\n"
+    return "Usage: vokrm [--x11 | --portal | --send CODE...]\n"
            "\n"
            "vokrm is the desktop companion of the USB presentation remote. It runs hidden beside the\n"
            "presentation program and turns the remote's keys into Page Up and Page Down, mouse clicks and\n"
@@ -85,6 +86,8 @@ std::string CommandLineHelpText() {
            "\n"
            "Options:\n"
            "  --x11           run on X11, through XWayland in a Wayland session\n"
+           "  --portal        in a Wayland session, capture through the desktop portals as on GNOME and\n"
+           "                  KDE Plasma, even where the compositor offers a capture of its own\n"
            "  --send CODE...  hand key codes to the running companion, as if the remote had sent them\n"
            "  -h, --help      show this help and exit\n"
            "  --version       show the version and exit\n"

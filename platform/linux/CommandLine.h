@@ -2,6 +2,8 @@
 // The program's command line:
 //   vokrm                    runs the companion
 //   vokrm --x11              runs the companion on X11 (through XWayland in a Wayland session)
+//   vokrm --portal           runs it in a Wayland session through the desktop portals, as where the
+//                            compositor offers no capture of its own
 //   vokrm --send CODE...     hands key codes to the running companion, as if the remote had sent them
 //   vokrm --help | -h        says how to use it
 //   vokrm --version          says which version it is
@@ -16,6 +18,7 @@ struct CommandLineRequest {
     CommandLineAction action = CommandLineAction::Run;
     std::vector<std::uint8_t> codes;  // Send: the key codes, in order
     bool bX11 = false;                // Run: X11 asked for outright
+    bool bPortal = false;             // Run: the desktop portals asked for outright
     std::string message;              // Error: what is wrong, for the user
 };
 

@@ -3,6 +3,7 @@
 // synthesized input, and handing the keyboard back. main() chooses one backend at start-up and makes
 // its services together; the rest of the layer serves every session alike.
 
+#include <functional>
 #include <memory>
 
 #include "platform/InputService.h"
@@ -21,6 +22,8 @@ struct DisplayBackend {
     std::unique_ptr<IFocusKeeper> pFocus;
     // Monitor changes Qt's screens do not show; null where they show them all.
     std::unique_ptr<IMonitorNotices> pMonitorNotices;
+    // Told when the program comes to hold a remote and when it lets it go; empty where nothing cares.
+    std::function<void(bool bHeld)> onRemoteHeld;
 };
 
 // Makes the services of one backend; called once Qt's application object exists.

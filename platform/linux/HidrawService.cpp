@@ -169,10 +169,19 @@ NoticeHandle CHidrawService::RegisterInterfaceNotices(WindowHandle hWnd) { retur
 
 NoticeHandle CHidrawService::RegisterDeviceNotices(WindowHandle hWnd, HidDeviceHandle hDevice) {
     if (hDevice == nullptr) return nullptr;
-    return m_notices.Register(hWnd);
+    const NoticeHandle hNotice = m_notices.Register(hWnd);
+    if (hNotice != nullptr && m_deviceNotices.insert(hNotice).second && m_deviceNotices.size() == 1 &&
+        m_onRemoteHeld)
+        m_onRemoteHeld(true);
+    return hNotice;
 }
 
-void CHidrawService::UnregisterNotices(NoticeHandle hNotice) { m_notices.Unregister(hNotice); }
+void CHidrawService::UnregisterNotices(NoticeHandle hNotice) {
+    m_notices.Unregister(hNotice);
+    if (m_deviceNotices.erase(hNotice) == 1 && m_deviceNotices.empty() && m_onRemoteHeld) m_onRemoteHeld(false);
+}
+
+void CHidrawService::SetOnRemoteHeld(std::function<void(bool bHeld)> onHeld) { m_onRemoteHeld = std::move(onHeld); }
 
 bool CHidrawService::IsNoticeForDevice(LParam lParam, HidDeviceHandle hDevice) {
     const HidrawDevice* pDevice = AsDevice(hDevice);

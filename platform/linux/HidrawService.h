@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/HidService.h"
@@ -70,6 +71,10 @@ public:
     // Returns at once for a null wake, which nobody could signal.
     void WaitForWake(WakeHandle hWake) override;
 
+    // From now on onHeld(true) runs when the program holds a remote (it asked to hear of that device's
+    // removal) and onHeld(false) when it lets it go; for what only a connected remote needs running.
+    void SetOnRemoteHeld(std::function<void(bool bHeld)> onHeld);
+
     // Hands one udev event to the notices, as the monitor thread does (see CHidrawNotices::DeliverUevent).
     void DeliverUevent(const char* pszAction, const char* pszDevNode);
 
@@ -81,4 +86,6 @@ private:
     const std::string m_devRoot;
     const HidNodeOpener m_opener;
     CHidrawNotices m_notices;
+    std::function<void(bool)> m_onRemoteHeld;
+    std::set<NoticeHandle> m_deviceNotices;
 };

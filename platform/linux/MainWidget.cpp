@@ -7,11 +7,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QScreen>
 #include <QWindow>
 #include <QtMath>
+#include <optional>
 #include <set>
 
 #include "platform/Messages.h"
+#include "platform/linux/QtScreenMap.h"
 #include "resources/ResourceIds.h"
 
 // After Qt: xcb names the event types.
@@ -40,6 +44,21 @@ LParam PointParam(const QWidget& widget, const QPointF& p) {
 QRect ScaledOutward(const QRect& rc, qreal factor) {
     return QRect(QPoint(qFloor(rc.left() * factor), qFloor(rc.top() * factor)),
                  QPoint(qCeil((rc.right() + 1) * factor) - 1, qCeil((rc.bottom() + 1) * factor) - 1));
+}
+
+// Where a main window last saw the pointer, device pixels on the desktop; none before it saw it.
+std::optional<QPoint>& LastPointerSeen() {
+    static std::optional<QPoint> seen;
+    return seen;
+}
+
+// No cursor over the window. Qt's Wayland platform sends a blank cursor only where it found a cursor
+// theme (a bare system has none); a transparent picture of one pixel it always sends.
+QCursor BlankCursor() {
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return QCursor(Qt::BlankCursor);
+    QPixmap transparent(1, 1);
+    transparent.fill(Qt::transparent);
+    return QCursor(transparent);
 }
 
 }  // namespace
@@ -121,7 +140,7 @@ QPaintEngine* CMainWidget::paintEngine() const { return m_bOnScreen ? nullptr : 
 
 void CMainWidget::SetCursorBlank(bool bBlank) {
     if (bBlank) {
-        setCursor(Qt::BlankCursor);
+        setCursor(BlankCursor());
     } else {
         unsetCursor();
     }
@@ -161,7 +180,30 @@ void CMainWidget::paintEvent(QPaintEvent* pEvent) {
 }
 
 void CMainWidget::mouseMoveEvent(QMouseEvent* pEvent) {
+    NotePointer(pEvent->position());
     Deliver(WM_MOUSEMOVE, 0, PointParam(*this, pEvent->position()));
+}
+
+void CMainWidget::enterEvent(QEnterEvent* pEvent) {
+    QWidget::enterEvent(pEvent);
+    // A Wayland compositor tells a window where the pointer is as it enters, and then only when it moves:
+    // the window that appears under a still pointer hears of it here alone. On X11 a motion follows.
+    if (QGuiApplication::platformName() != QLatin1String("wayland")) return;
+    NotePointer(pEvent->position());
+    Deliver(WM_MOUSEMOVE, 0, PointParam(*this, pEvent->position()));
+}
+
+void CMainWidget::NotePointer(const QPointF& p) {
+    const QScreen* pScreen = screen();
+    if (pScreen == nullptr) return;
+    const qreal ratio = devicePixelRatioF();
+    LastPointerSeen() = DeviceGeometry(*pScreen).topLeft() + QPoint(qRound(p.x() * ratio), qRound(p.y() * ratio));
+}
+
+bool CMainWidget::LastPointerOnDesktop(QPoint& device) {
+    if (!LastPointerSeen()) return false;
+    device = *LastPointerSeen();
+    return true;
 }
 
 void CMainWidget::mousePressEvent(QMouseEvent* pEvent) {

@@ -47,6 +47,11 @@ public:
     // How many pixels the window has put on screen so far, counted again each time one is repainted.
     std::int64_t PixelsShown() const { return m_nPixelsShown; }
 
+    // Where a main window last saw the pointer (it entered or moved over it), device pixels on the
+    // desktop; false before any did. Where the display server tells a client of the pointer only over
+    // its own windows, that is all the program knows.
+    static bool LastPointerOnDesktop(QPoint& device);
+
     // The blank cursor over the window while the screen service's show counter is below zero.
     void SetCursorBlank(bool bBlank);
 
@@ -54,6 +59,7 @@ protected:
     QPaintEngine* paintEngine() const override;
     void paintEvent(QPaintEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void enterEvent(QEnterEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
@@ -68,6 +74,8 @@ protected:
 private:
     // What the system does with a message the procedure leaves to it.
     LResult DefaultHandling(MsgId uMsg);
+    // Keeps where the pointer is, for LastPointerOnDesktop.
+    void NotePointer(const QPointF& p);
     // Chooses the way of painting before the window exists, from the first surface it shows.
     void ChoosePainting(const LinuxSurface& surface);
 

@@ -76,7 +76,12 @@ bool CQtWindowService::ShowMainWindow(WindowHandle hWnd, int nCmdShow) {
         if (bWasVisible && bHadFocus) m_focus.GiveFocusBack();
     } else {
         if (!bWasVisible) m_focus.RememberFocus();
-        w->show();
+        // A Wayland client cannot place its windows or keep them above others: the one way to cover a
+        // monitor is to ask for the whole of it, on the screen PlaceTopmost chose.
+        if (QGuiApplication::platformName() == QLatin1String("wayland"))
+            w->showFullScreen();
+        else
+            w->show();
         w->raise();
         w->activateWindow();
     }
@@ -132,7 +137,10 @@ WinRect CQtWindowService::ClientRect(WindowHandle hWnd) {
         const QSize size = m_pOverlay->SizePixels();
         return WinRect{0, 0, size.width(), size.height()};
     }
-    return WinRect{0, 0, w->width(), w->height()};
+    // Device pixels, as the core draws: a Wayland output's scale (and a user's factor) makes Qt count
+    // the window in larger units.
+    const qreal ratio = w->devicePixelRatioF();
+    return WinRect{0, 0, qRound(w->width() * ratio), qRound(w->height() * ratio)};
 }
 
 bool CQtWindowService::ValidateWholeWindow(WindowHandle hWnd) { return OwnWindow(hWnd) != nullptr; }

@@ -32,6 +32,7 @@
 #include "platform/linux/QtWindowService.h"
 #include "platform/linux/ScreenChangeWatch.h"
 #include "platform/linux/wayland/WaylandBackend.h"
+#include "platform/linux/wayland/portal/PortalBackend.h"
 #include "platform/linux/x11/X11Backend.h"
 #include "platform/linux/x11/X11Open.h"
 #include "remote/HidRemote.h"
@@ -83,6 +84,7 @@ int RunProgram(MakeDisplayBackend makeDisplay, std::string programFile) {
     const Platform platform{process, window, screen, input, tray, dialogs, profile, text, files, images};
 
     CHidrawService hid(window);
+    if (display.onRemoteHeld) hid.SetOnRemoteHeld(display.onRemoteHeld);
     CStdThreadService threads;
     ShellState state;
     CHidRemote remote(hid, threads, window, {state.m_hMainWnd, state.OsKind});
@@ -138,14 +140,35 @@ MakeDisplayBackend X11OrSayWhyNot(bool bWaylandSession, const std::string& why) 
     return nullptr;
 }
 
+// Wayland through the desktop portals where the session's portal offers a capture; else X11 through
+// XWayland, saying why. why: what the compositor lacks for the Wayland backend, or that the portals were
+// asked for.
+MakeDisplayBackend PortalOrX11(const std::string& why, bool bWaylandNamed, const std::string& platform) {
+    const PortalSessionCheck portal = CheckPortalSession();
+    if (portal.bUsable) {
+        if (!bWaylandNamed) qputenv("QT_QPA_PLATFORM", "wayland");
+        SayBackend("Wayland on " + std::string(std::getenv("WAYLAND_DISPLAY")) + " through the desktop portals (" +
+                   why + "), with " + portal.what);
+        return MakePortalBackend;
+    }
+    const std::string whyNot = why + "; " + portal.what;
+    if (bWaylandNamed) {
+        std::fprintf(stderr, "vokrm: display: none: %s (QT_QPA_PLATFORM=%s; --x11 runs through XWayland)\n",
+                     whyNot.c_str(), platform.c_str());
+        return nullptr;
+    }
+    return X11OrSayWhyNot(true, whyNot);
+}
+
 // The display backend of the session, chosen before Qt starts, and Qt's platform with it:
 //   - --x11 or a platform named in QT_QPA_PLATFORM other than wayland: X11 (a named platform is Qt's to
 //     try);
 //   - a Wayland session (WAYLAND_DISPLAY) whose compositor offers the wlr protocols: the Wayland backend;
-//     one that lacks them: X11 through XWayland where there is one, saying what is missing;
+//     one that lacks them (or --portal): the portal backend where the desktop portal offers a capture;
+//     else X11 through XWayland where there is one, saying what is missing;
 //   - otherwise X11.
 // In a Wayland session one line on standard error says which backend runs and why.
-MakeDisplayBackend ChooseDisplayBackend(bool bX11Asked) {
+MakeDisplayBackend ChooseDisplayBackend(bool bX11Asked, bool bPortalAsked) {
     const bool bWaylandSession = Named("WAYLAND_DISPLAY");
     const char* pszPlatform = std::getenv("QT_QPA_PLATFORM");
     const std::string platform = pszPlatform != nullptr ? pszPlatform : "";
@@ -156,24 +179,21 @@ MakeDisplayBackend ChooseDisplayBackend(bool bX11Asked) {
         return MakeX11Backend;
     }
     if (!bWaylandSession) {
-        if (bWaylandNamed) {
-            std::fputs("vokrm: QT_QPA_PLATFORM asks for Wayland, but WAYLAND_DISPLAY is unset\n", stderr);
+        if (bWaylandNamed || bPortalAsked) {
+            std::fprintf(stderr, "vokrm: %s asks for Wayland, but WAYLAND_DISPLAY is unset\n",
+                         bPortalAsked ? "--portal" : "QT_QPA_PLATFORM");
             return nullptr;
         }
         return X11OrSayWhyNot(false, "");
     }
+    if (bPortalAsked) return PortalOrX11("asked for with --portal", bWaylandNamed, platform);
     const WaylandSessionCheck check = CheckWaylandSession();
     if (check.bUsable) {
         if (!bWaylandNamed) qputenv("QT_QPA_PLATFORM", "wayland");
         SayBackend("Wayland on " + std::string(std::getenv("WAYLAND_DISPLAY")) + ", with " + check.what);
         return MakeWaylandBackend;
     }
-    if (bWaylandNamed) {
-        std::fprintf(stderr, "vokrm: display: none: %s (QT_QPA_PLATFORM=%s; --x11 runs through XWayland)\n",
-                     check.what.c_str(), platform.c_str());
-        return nullptr;
-    }
-    return X11OrSayWhyNot(true, check.what);
+    return PortalOrX11(check.what, bWaylandNamed, platform);
 }
 
 // The file the user started: the launcher's, which names itself in kLauncherVariable, or this program's
@@ -191,7 +211,7 @@ int main(int argc, char** argv) {
     std::string launcherFile = TakeLauncherFile();
     const CommandLineRequest request = ParseCommandLine(argc, argv);
     if (request.action != CommandLineAction::Run) return AnswerCommandLine(request, kInstanceMutexName);
-    const MakeDisplayBackend makeDisplay = ChooseDisplayBackend(request.bX11);
+    const MakeDisplayBackend makeDisplay = ChooseDisplayBackend(request.bX11, request.bPortal);
     if (makeDisplay == nullptr) return 1;
     // The overlay works in device pixels, one for one.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

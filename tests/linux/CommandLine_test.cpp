@@ -24,12 +24,16 @@ TEST(CommandLineParse, EachFormStandsAlone) {
         CommandLineAction action;
         std::vector<std::uint8_t> codes;
         bool bX11 = false;
+        bool bPortal = false;
     } cases[] = {
         {{}, CommandLineAction::Run, {}},
         {{"--x11"}, CommandLineAction::Run, {}, true},
         {{"--x11", "--send", "4"}, CommandLineAction::Error, {}},
         {{"--send", "4", "--x11"}, CommandLineAction::Error, {}},
         {{"--X11"}, CommandLineAction::Error, {}},
+        {{"--portal"}, CommandLineAction::Run, {}, false, true},
+        {{"--portal", "--x11"}, CommandLineAction::Error, {}},
+        {{"--x11", "--portal"}, CommandLineAction::Error, {}},
         {{"--help"}, CommandLineAction::Help, {}},
         {{"-h"}, CommandLineAction::Help, {}},
         {{"--version"}, CommandLineAction::Version, {}},
@@ -67,6 +71,7 @@ TEST(CommandLineParse, EachFormStandsAlone) {
         EXPECT_EQ(request.action, c.action);
         EXPECT_EQ(request.codes, c.codes);
         EXPECT_EQ(request.bX11, c.bX11);
+        EXPECT_EQ(request.bPortal, c.bPortal);
         EXPECT_EQ(request.message.empty(), c.action != CommandLineAction::Error);
     }
 }

@@ -648,6 +648,29 @@ TEST_F(HidrawServiceTest, UnregisteringStopsThePostsAndRegisteringAgainRestartsT
     Service().UnregisterNotices(hAgain);
 }
 
+// What only a connected remote needs (a screen cast) follows the device the program holds: its removal
+// notice, not the notices every HID interface gets.
+TEST_F(HidrawServiceTest, TheRemoteCountsAsHeldWhileItsRemovalNoticeIsRegistered) {
+    std::vector<bool> changes;
+    Service().SetOnRemoteHeld([&](bool bHeld) { changes.push_back(bHeld); });
+    AddNode("hidraw7", kRemoteDescriptor);
+    const HidDeviceHandle hDevice = Service().OpenDevice(DevPath("hidraw7").c_str());
+    ASSERT_NE(hDevice, nullptr);
+    const NoticeHandle hInterfaces = Service().RegisterInterfaceNotices(kWindowA);
+    EXPECT_TRUE(changes.empty());
+    const NoticeHandle hDeviceA = Service().RegisterDeviceNotices(kWindowA, hDevice);
+    const NoticeHandle hDeviceB = Service().RegisterDeviceNotices(kWindowB, hDevice);
+    EXPECT_EQ(changes, std::vector<bool>{true});
+    Service().UnregisterNotices(hDeviceA);
+    Service().UnregisterNotices(hInterfaces);
+    EXPECT_EQ(changes, std::vector<bool>{true});
+    Service().UnregisterNotices(hDeviceB);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    Service().UnregisterNotices(hDeviceB);
+    EXPECT_EQ(changes.size(), 2u);
+    Service().CloseDevice(hDevice);
+}
+
 TEST_F(HidrawServiceTest, RegistrationNeedsAWindowAndADevice) {
     EXPECT_EQ(Service().RegisterInterfaceNotices(nullptr), nullptr);
     EXPECT_EQ(Service().RegisterDeviceNotices(kWindowA, nullptr), nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// A session bus of the test's own and a tray host's side of it, for Qt's tray icons in a Wayland session:
-// there Qt puts an icon in the tray by registering a StatusNotifierItem with the bus's
+// A tray host's side of the test's own session bus (PrivateSessionBus.h), for Qt's tray icons in a
+// Wayland session: there Qt puts an icon in the tray by registering a StatusNotifierItem with the bus's
 // org.kde.StatusNotifierWatcher. The watcher here is as small as a panel's: it says a host is there,
 // records who registered what, and lets the test call an item as a host calls it (its properties, a
 // click).
@@ -24,17 +24,15 @@
 #include <QThread>
 #include <QVariant>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "bench/BenchProcess.h"
 #include "tests/WaitFor.h"
+#include "tests/wayland/PrivateSessionBus.h"
 
 namespace waylandtest {
 
@@ -53,51 +51,6 @@ inline bool WaitServing(const std::function<bool()>& condition) {
         },
         kWaitDeadline, std::chrono::milliseconds(1));
 }
-
-// dbus-daemon with the system's session configuration, listening on a socket in a scratch directory.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus() {
-        const std::string daemon = bench::FindOnPath("dbus-daemon");
-        if (daemon.empty()) {
-            m_error = "dbus-daemon is not installed: run scripts/setup-deps";
-            m_bUnavailable = true;
-            return;
-        }
-        std::string dir = (std::filesystem::temp_directory_path() / "vokrm-bus-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) {
-            m_error = "cannot make the bus's directory";
-            return;
-        }
-        m_dir = dir;
-        const std::string socket = m_dir + "/bus";
-        m_address = "unix:path=" + socket;
-        m_pid = bench::SpawnTied({daemon, "--session", "--nofork", "--address=" + m_address},
-                                 {"PATH=/usr/bin:/bin"}, m_dir + "/bus.log");
-        std::error_code ec;
-        if (m_pid <= 0 || !WaitFor([&] { return std::filesystem::exists(socket, ec); }))
-            m_error = "dbus-daemon did not start; its log ends: " + bench::FileTail(m_dir + "/bus.log", 2000);
-    }
-    ~PrivateSessionBus() {
-        bench::Stop(m_pid);
-        std::error_code ec;
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
-    }
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-    bool IsUp() const { return m_error.empty(); }
-    bool IsUnavailable() const { return m_bUnavailable; }
-    const std::string& Error() const { return m_error; }
-    const std::string& Address() const { return m_address; }
-
-private:
-    std::string m_dir;
-    std::string m_address;
-    pid_t m_pid = -1;
-    std::string m_error;
-    bool m_bUnavailable = false;
-};
 
 // A registration the watcher took: the service the caller named and the caller's own name on the bus.
 struct ItemRegistration {

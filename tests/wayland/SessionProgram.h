@@ -51,15 +51,25 @@ public:
     // The command's folder, where the program keeps its settings and slot files.
     std::filesystem::path ProgramDir() const { return m_sandbox.Dir() / "bin"; }
 
-    // Starts the companion and waits until it listens for keys; false, with Error() saying why, when it
-    // ended or did not listen in time.
-    bool Start() {
+    // Adds to (or overrides) the environment the program and its commands start with.
+    void SetEnvironment(const std::vector<std::string>& variables) {
+        for (const std::string& variable : variables) {
+            const std::string name = variable.substr(0, variable.find('=') + 1);
+            std::erase_if(m_env, [&](const std::string& e) { return e.starts_with(name); });
+            m_env.push_back(variable);
+        }
+    }
+    // Starts the companion with these arguments and waits until it listens for keys; false, with Error()
+    // saying why, when it ended or did not listen in time.
+    bool Start(const std::vector<std::string>& arguments = {}) {
         if (m_sandbox.Dir().empty()) return Fail("no sandbox directory");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, ErrorFile().c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        m_pid = program_sandbox::Spawn({m_sandbox.Program().string()}, m_env, &actions);
+        std::vector<std::string> args = {m_sandbox.Program().string()};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        m_pid = program_sandbox::Spawn(args, m_env, &actions);
         posix_spawn_file_actions_destroy(&actions);
         if (m_pid <= 0) return Fail("the program did not start");
         const std::filesystem::path socket = m_sandbox.Runtime() / "VOK_RM_2002_01_21.sock";

@@ -1,15 +1,13 @@
 #include "platform/linux/x11/X11Screen.h"
 
-#include <QApplication>
-#include <QRect>
+#include <QCoreApplication>
 #include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <utility>
 
 #include "gfx/Raster.h"
 #include "platform/linux/LinuxSurface.h"
-#include "platform/linux/MainWidget.h"
+#include "platform/linux/MainWidgetPresent.h"
 #include "platform/linux/MemoryContextToken.h"
 #include "platform/linux/PrivateFrame.h"
 #include "platform/linux/x11/X11Connection.h"
@@ -176,12 +174,7 @@ bool CX11ScreenService::CaptureByCopy(SurfaceHandle hSurface, std::int32_t x, st
 
 void CX11ScreenService::PresentRect(WindowHandle hWnd, DrawContextHandle /*hDC*/, SurfaceHandle hSurface,
                                     const EffectRect& rect) {
-    LinuxSurface* p = FromSurfaceHandle(hSurface);
-    CMainWidget* pWidget = CMainWidget::FromHandle(hWnd);
-    if (p == nullptr || pWidget == nullptr) return;
-    const EffectRect rc = gfx::ClipRect(rect, p->nWidth, p->nHeight);
-    if (rc.IsEmpty()) return;
-    pWidget->Present(p, QRect(rc.left, rc.top, rc.width, rc.height));
+    PresentOnMainWidget(hWnd, hSurface, rect);
 }
 
 bool CX11ScreenService::PointerOnRoot(ScreenPoint& pt) const {
@@ -209,14 +202,4 @@ ScreenPoint CX11ScreenService::DesktopCursorPos() {
     return pt;
 }
 
-int CX11ScreenService::ShowCursor(bool bShow) {
-    const bool bWasShown = m_nCursorCount >= 0;
-    m_nCursorCount += bShow ? 1 : -1;
-    const bool bShown = m_nCursorCount >= 0;
-    if (bShown != bWasShown && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
-        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
-            if (auto* pMain = qobject_cast<CMainWidget*>(pWidget)) pMain->SetCursorBlank(!bShown);
-        }
-    }
-    return m_nCursorCount;
-}
+int CX11ScreenService::ShowCursor(bool bShow) { return StepMainWidgetCursor(m_nCursorCount, bShow); }

@@ -1,0 +1,17 @@
+#pragma once
+// Where the screen service of the portal route gets the desktop's pixels from: the latest frames of a
+// screen cast, or a screenshot taken for the purpose. Monitors are named by where they lie on the desktop,
+// in device pixels, as Qt lists them.
+
+#include "gfx/Surface.h"
+#include "platform/Types.h"
+
+class IDesktopCapture {
+public:
+    virtual ~IDesktopCapture() = default;
+    // Copies the monitor at area into dst at its origin, as far as both reach; false when there is no
+    // picture of it.
+    virtual bool Capture(const MonitorArea& area, const gfx::Surface& dst) = 0;
+    // Where the pointer is on the desktop, when this route can tell.
+    virtual bool PointerOnDesktop(ScreenPoint& pt) = 0;
+};

@@ -1,0 +1,377 @@
+// The screen-cast pictures as the program keeps them, fed by a video stream the test produces on a
+// PipeWire session of its own: the newest picture arrives whole in each pixel format, metadata-only
+// buffers move the cursor but keep the picture, crop regions, destinations of any size, the producer
+// going away, pausing, and the size changing under a held buffer.
+
+#include "platform/linux/wayland/portal/PipeWireFrames.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/WaitFor.h"
+#include "tests/portal/PipeWireSession.h"
+#include "tests/portal/TestVideoStream.h"
+
+namespace {
+
+using portaltest::PipeWireSession;
+using portaltest::TestCrop;
+using portaltest::TestFrame;
+using portaltest::TestPatternPixel;
+using portaltest::TestVideoFormat;
+using portaltest::TestVideoStream;
+
+constexpr gfx::Pixel kColourMask = 0x00FFFFFF;  // the fourth byte is unused
+constexpr gfx::Pixel kUntouched = 0x00123456;
+
+// The lost notices arrive through the event loop of the thread that made the frames' keeper: a process
+// has one application object, made by whichever suite needs one first.
+void EnsureEventLoop() {
+    if (QCoreApplication::instance() != nullptr) return;
+    static int argc = 1;
+    static char name[] = "vokrm_portal_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+// Waits for the condition while serving the event loop.
+bool WaitServing(const std::function<bool()>& condition) {
+    return WaitFor([&] {
+        QCoreApplication::processEvents();
+        return condition();
+    });
+}
+
+TestFrame Frame(std::uint32_t nNumber, TestFrame::Kind kind = TestFrame::Kind::Picture) {
+    TestFrame frame;
+    frame.nNumber = nNumber;
+    frame.kind = kind;
+    return frame;
+}
+
+TestFrame WithCursor(TestFrame frame, ScreenPoint pt) {
+    frame.cursor = pt;
+    return frame;
+}
+
+// A picture the test reads back: its own pixels, filled with kUntouched to begin with.
+struct Picture {
+    Picture(int nWidth, int nHeight)
+        : pixels(static_cast<std::size_t>(nWidth) * nHeight, kUntouched),
+          surface(gfx::Surface::TopDown(pixels.data(), nWidth, nHeight, nWidth * 4)) {}
+    std::vector<gfx::Pixel> pixels;
+    gfx::Surface surface;
+};
+
+// Where surface differs from frame nFrame's pattern taken from (left, top) of the frame, over a width by
+// height area at the surface's origin; empty when it does not.
+std::string PatternMismatch(const gfx::Surface& surface, int nWidth, int nHeight, std::uint32_t nFrame,
+                            int left = 0, int top = 0) {
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x) {
+            const gfx::Pixel want = TestPatternPixel(left + x, top + y, nFrame);
+            const gfx::Pixel got = surface.At(x, y) & kColourMask;
+            if (got == want) continue;
+            std::ostringstream out;
+            out << "at " << x << "," << y << ": 0x" << std::hex << got << ", frame " << std::dec << nFrame
+                << "'s pattern has 0x" << std::hex << want;
+            return out.str();
+        }
+    return {};
+}
+
+class PipeWireFramesTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        EnsureEventLoop();
+        s_pSession = std::make_unique<PipeWireSession>();
+        if (s_pSession->IsUp()) s_pSession->SetClientEnvironment();
+    }
+    static void TearDownTestSuite() { s_pSession.reset(); }
+
+protected:
+    void SetUp() override {
+        if (s_pSession->IsUnavailable()) GTEST_SKIP() << s_pSession->Error();
+        ASSERT_TRUE(s_pSession->IsUp()) << s_pSession->Error();
+        m_frames.SetOnStreamLost([this](std::size_t i, std::string why) {
+            m_lost.push_back(i);
+            m_lostWhy = std::move(why);
+        });
+    }
+
+    // A producer of this format, and the frames' keeper consuming it as its stream 0.
+    void Connect(const TestVideoFormat& format) {
+        m_pProducer = std::make_unique<TestVideoStream>(format);
+        std::string why;
+        ASSERT_TRUE(m_pProducer->Start(why)) << why;
+        ASSERT_TRUE(m_frames.Start(-1, {{m_pProducer->NodeId()}}, why)) << why;
+        ASSERT_TRUE(m_pProducer->WaitStreaming(why)) << why;
+    }
+
+    void Send(const TestFrame& frame) {
+        std::string why;
+        ASSERT_TRUE(m_pProducer->Send(frame, why)) << why;
+    }
+
+    // Sends a picture and waits until the keeper has counted it.
+    void SendPicture(const TestFrame& frame) {
+        const std::uint64_t nBefore = m_frames.StreamInfo(0).nFrames;
+        ASSERT_NO_FATAL_FAILURE(Send(frame));
+        ASSERT_TRUE(WaitServing([&] {
+            const CPipeWireFrames::Info info = m_frames.StreamInfo(0);
+            return info.nFrames > nBefore || info.bFailed;
+        }))
+            << "frame " << frame.nNumber << " did not arrive";
+        ASSERT_FALSE(m_frames.StreamInfo(0).bFailed) << m_frames.StreamInfo(0).why;
+    }
+
+    static inline std::unique_ptr<PipeWireSession> s_pSession;
+    CPipeWireFrames m_frames;
+    std::unique_ptr<TestVideoStream> m_pProducer;
+    std::vector<std::size_t> m_lost;
+    std::string m_lostWhy;
+};
+
+constexpr int kWidth = 300;  // past 255 on both axes, so that the pattern's high bits count
+constexpr int kHeight = 260;
+
+struct FormatCase {
+    const char* pName;
+    std::uint32_t nSpaFormat;
+    bool bMemFd;
+};
+
+class PipeWireFramesFormatTest : public PipeWireFramesTest,
+                                 public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(PipeWireFramesFormatTest, TheNewestPictureArrivesWholeAndANewerOneReplacesIt) {
+    ASSERT_NO_FATAL_FAILURE(Connect({GetParam().nSpaFormat, kWidth, kHeight, GetParam().bMemFd}));
+    EXPECT_FALSE(m_frames.StreamInfo(0).bHasFrame);
+    Picture picture(kWidth, kHeight);
+    EXPECT_FALSE(m_frames.CopyLatest(0, picture.surface));
+
+    for (std::uint32_t nFrame : {1u, 2u}) {
+        ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(nFrame)));
+        const CPipeWireFrames::Info info = m_frames.StreamInfo(0);
+        EXPECT_TRUE(info.bHasFrame);
+        EXPECT_EQ(info.nWidth, kWidth);
+        EXPECT_EQ(info.nHeight, kHeight);
+        EXPECT_EQ(info.nFrames, nFrame);
+        ASSERT_TRUE(m_frames.CopyLatest(0, picture.surface));
+        EXPECT_EQ(PatternMismatch(picture.surface, kWidth, kHeight, nFrame), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PipeWireFramesFormatTest,
+                         ::testing::Values(FormatCase{"BGRx", SPA_VIDEO_FORMAT_BGRx, false},
+                                           FormatCase{"BGRA", SPA_VIDEO_FORMAT_BGRA, false},
+                                           FormatCase{"RGBx", SPA_VIDEO_FORMAT_RGBx, false},
+                                           FormatCase{"RGBA", SPA_VIDEO_FORMAT_RGBA, false},
+                                           FormatCase{"BGRxInAMappedFile", SPA_VIDEO_FORMAT_BGRx, true}),
+                         [](const auto& info) { return std::string(info.param.pName); });
+
+// Whether CursorOf says the cursor is at pt.
+bool CursorAt(const CPipeWireFrames& frames, ScreenPoint pt) {
+    ScreenPoint said;
+    return frames.CursorOf(0, said) && said.x == pt.x && said.y == pt.y;
+}
+
+// A producer sends such a buffer when only the cursor moved: its picture is not one.
+class PipeWireFramesMetadataOnlyTest : public PipeWireFramesTest,
+                                       public ::testing::WithParamInterface<TestFrame::Kind> {};
+
+TEST_P(PipeWireFramesMetadataOnlyTest, KeepsThePictureWhileTheCursorMoves) {
+    ASSERT_NO_FATAL_FAILURE(Connect({SPA_VIDEO_FORMAT_BGRx, kWidth, kHeight, false}));
+    ASSERT_NO_FATAL_FAILURE(SendPicture(WithCursor(Frame(1), {5, 6})));
+    EXPECT_TRUE(CursorAt(m_frames, {5, 6}));
+
+    ASSERT_NO_FATAL_FAILURE(Send(WithCursor(Frame(2, GetParam()), {280, 250})));
+    ASSERT_TRUE(WaitServing([&] { return CursorAt(m_frames, {280, 250}); }));
+    // The cursor leaving the picture comes the same way.
+    ASSERT_NO_FATAL_FAILURE(Send(Frame(3, GetParam())));
+    ScreenPoint pt;
+    ASSERT_TRUE(WaitServing([&] { return !m_frames.CursorOf(0, pt); }));
+
+    const CPipeWireFrames::Info info = m_frames.StreamInfo(0);
+    EXPECT_EQ(info.nFrames, 1u);
+    EXPECT_TRUE(info.bHasFrame);
+    Picture picture(kWidth, kHeight);
+    ASSERT_TRUE(m_frames.CopyLatest(0, picture.surface));
+    EXPECT_EQ(PatternMismatch(picture.surface, kWidth, kHeight, 1), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PipeWireFramesMetadataOnlyTest,
+                         ::testing::Values(TestFrame::Kind::EmptyChunk, TestFrame::Kind::CorruptedChunk,
+                                           TestFrame::Kind::CorruptedHeader),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case TestFrame::Kind::EmptyChunk:
+                                     return "EmptyChunk";
+                                 case TestFrame::Kind::CorruptedChunk:
+                                     return "CorruptedChunk";
+                                 default:
+                                     return "CorruptedHeader";
+                             }
+                         });
+
+struct CropCase {
+    const char* pName;
+    TestCrop crop;
+    TestCrop picture;  // what the program takes as the picture
+};
+
+class PipeWireFramesCropTest : public PipeWireFramesTest, public ::testing::WithParamInterface<CropCase> {};
+
+TEST_P(PipeWireFramesCropTest, ThePictureIsTheCropRegionCutToTheFrame) {
+    const TestCrop& want = GetParam().picture;
+    ASSERT_NO_FATAL_FAILURE(Connect({SPA_VIDEO_FORMAT_RGBx, kWidth, kHeight, false}));
+    TestFrame frame = WithCursor(Frame(1), {want.x + 7, want.y + 9});
+    frame.crop = GetParam().crop;
+    ASSERT_NO_FATAL_FAILURE(SendPicture(frame));
+
+    const CPipeWireFrames::Info info = m_frames.StreamInfo(0);
+    EXPECT_EQ(info.nWidth, want.nWidth);
+    EXPECT_EQ(info.nHeight, want.nHeight);
+    Picture picture(kWidth, kHeight);
+    ASSERT_TRUE(m_frames.CopyLatest(0, picture.surface));
+    EXPECT_EQ(PatternMismatch(picture.surface, want.nWidth, want.nHeight, 1, want.x, want.y), "");
+    if (want.nWidth < kWidth) {
+        EXPECT_EQ(picture.surface.At(want.nWidth, 0), kUntouched);
+    }
+    // The cursor in the pixels of the picture the program was given.
+    EXPECT_TRUE(CursorAt(m_frames, {7, 9}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Crops, PipeWireFramesCropTest,
+                         ::testing::Values(CropCase{"Inside", {10, 20, 100, 50}, {10, 20, 100, 50}},
+                                           CropCase{"PastTheCorner", {250, 240, 100, 100}, {250, 240, 50, 20}},
+                                           CropCase{"OffTheFrame", {400, 10, 20, 20}, {0, 0, kWidth, kHeight}}),
+                         [](const auto& info) { return std::string(info.param.pName); });
+
+struct DestinationCase {
+    const char* pName;
+    int nWidth;
+    int nHeight;
+};
+
+class PipeWireFramesDestinationTest : public PipeWireFramesTest,
+                                      public ::testing::WithParamInterface<DestinationCase> {};
+
+TEST_P(PipeWireFramesDestinationTest, TheCopyFillsWhatBothCoverAndLeavesTheRest) {
+    const DestinationCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Connect({SPA_VIDEO_FORMAT_BGRA, kWidth, kHeight, false}));
+    ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(1)));
+    Picture picture(c.nWidth, c.nHeight);
+    ASSERT_TRUE(m_frames.CopyLatest(0, picture.surface));
+    const int nCoveredWidth = std::min(c.nWidth, kWidth);
+    const int nCoveredHeight = std::min(c.nHeight, kHeight);
+    EXPECT_EQ(PatternMismatch(picture.surface, nCoveredWidth, nCoveredHeight, 1), "");
+    int nTouchedOutside = 0;
+    for (int y = 0; y < c.nHeight; ++y)
+        for (int x = 0; x < c.nWidth; ++x)
+            nTouchedOutside += (x >= nCoveredWidth || y >= nCoveredHeight) && picture.surface.At(x, y) != kUntouched;
+    EXPECT_EQ(nTouchedOutside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PipeWireFramesDestinationTest,
+                         ::testing::Values(DestinationCase{"Smaller", 120, 90}, DestinationCase{"Larger", 400, 300},
+                                           DestinationCase{"WiderButLower", 420, 100}),
+                         [](const auto& info) { return std::string(info.param.pName); });
+
+TEST_F(PipeWireFramesTest, TheProducerGoingAwayIsReportedAndThePictureLetGo) {
+    ASSERT_NO_FATAL_FAILURE(Connect({SPA_VIDEO_FORMAT_BGRx, kWidth, kHeight, false}));
+    ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(1)));
+    m_pProducer->Stop();
+    ASSERT_TRUE(WaitServing([&] { return !m_lost.empty(); }));
+    EXPECT_EQ(m_lost, std::vector<std::size_t>{0});
+    EXPECT_NE(m_lostWhy, "");
+    const CPipeWireFrames::Info info = m_frames.StreamInfo(0);
+    EXPECT_TRUE(info.bFailed);
+    EXPECT_EQ(info.why, m_lostWhy);
+    EXPECT_EQ(info.nFrames, 1u);
+    // The picture lived in the ended stream's buffer: there is none to copy, and the owner falls back.
+    EXPECT_FALSE(info.bHasFrame);
+    Picture picture(kWidth, kHeight);
+    EXPECT_FALSE(m_frames.CopyLatest(0, picture.surface));
+}
+
+TEST_F(PipeWireFramesTest, ALostNoticeNotYetDeliveredWhenStoppedIsDropped) {
+    ASSERT_NO_FATAL_FAILURE(Connect({SPA_VIDEO_FORMAT_BGRx, kWidth, kHeight, false}));
+    m_pProducer->Stop();
+    // The notice is posted, but the event loop has not run since.
+    ASSERT_TRUE(WaitFor([&] { return m_frames.StreamInfo(0).bFailed; }));
+    m_frames.Stop();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_lost.empty());
+}
+
+TEST_F(PipeWireFramesTest, AConnectionThatClosesEndsEveryStream) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    std::string why;
+    ASSERT_TRUE(m_frames.Start(fds[0], {{41}, {42}}, why)) << why;
+    close(fds[1]);
+    ASSERT_TRUE(WaitServing([&] { return m_lost.size() == 2; })) << m_lost.size() << " streams lost";
+    std::sort(m_lost.begin(), m_lost.end());
+    EXPECT_EQ(m_lost, (std::vector<std::size_t>{0, 1}));
+    EXPECT_TRUE(m_frames.StreamInfo(1).bFailed);
+}
+
+TEST_F(PipeWireFramesTest, StartWithoutADaemonFailsAndSaysWhy) {
+    std::string empty = (std::filesystem::temp_directory_path() / "vokrm-no-pipewire-XXXXXX").string();
+    ASSERT_NE(mkdtemp(empty.data()), nullptr);
+    setenv("PIPEWIRE_RUNTIME_DIR", empty.c_str(), 1);
+    std::string why;
+    const bool bStarted = m_frames.Start(-1, {{41}}, why);
+    s_pSession->SetClientEnvironment();
+    std::filesystem::remove(empty);
+    EXPECT_FALSE(bStarted);
+    EXPECT_NE(why, "");
+    EXPECT_FALSE(m_frames.StreamInfo(0).bFailed);  // no stream was made
+}
+
+TEST_F(PipeWireFramesTest, ASizeChangeLetsTheHeldPictureGoAndTheNextComesAtTheNewSize) {
+    ASSERT_NO_FATAL_FAILURE(Connect({SPA_VIDEO_FORMAT_RGBA, kWidth, kHeight, false}));
+    ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(1)));
+    std::string why;
+    ASSERT_TRUE(m_pProducer->Resize(200, 120, why)) << why;
+    ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(2)));
+    const CPipeWireFrames::Info info = m_frames.StreamInfo(0);
+    EXPECT_EQ(info.nWidth, 200);
+    EXPECT_EQ(info.nHeight, 120);
+    Picture picture(kWidth, kHeight);
+    ASSERT_TRUE(m_frames.CopyLatest(0, picture.surface));
+    EXPECT_EQ(PatternMismatch(picture.surface, 200, 120, 2), "");
+    EXPECT_EQ(picture.surface.At(200, 0), kUntouched);
+    EXPECT_EQ(picture.surface.At(0, 120), kUntouched);
+}
+
+TEST_F(PipeWireFramesTest, APausedStreamTakesNoPictureUntilResumed) {
+    ASSERT_NO_FATAL_FAILURE(Connect({SPA_VIDEO_FORMAT_BGRx, kWidth, kHeight, false}));
+    ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(1)));
+    std::string why;
+    m_frames.SetActive(false);
+    ASSERT_TRUE(m_pProducer->WaitState(PW_STREAM_STATE_PAUSED, why)) << why;
+    ASSERT_NO_FATAL_FAILURE(Send(Frame(2)));
+    m_frames.SetActive(true);
+    ASSERT_TRUE(m_pProducer->WaitState(PW_STREAM_STATE_STREAMING, why)) << why;
+    ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(3)));
+    EXPECT_EQ(m_frames.StreamInfo(0).nFrames, 2u);
+    Picture picture(kWidth, kHeight);
+    ASSERT_TRUE(m_frames.CopyLatest(0, picture.surface));
+    EXPECT_EQ(PatternMismatch(picture.surface, kWidth, kHeight, 3), "");
+}
+
+}  // namespace
