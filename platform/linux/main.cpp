@@ -143,8 +143,10 @@ MakeDisplayBackend X11OrSayWhyNot(bool bWaylandSession, const std::string& why) 
 // Wayland through the desktop portals where the session's portal offers a capture; else X11 through
 // XWayland, saying why. why: what the compositor lacks for the Wayland backend, or that the portals were
 // asked for.
-MakeDisplayBackend PortalOrX11(const std::string& why, bool bWaylandNamed, const std::string& platform) {
-    const PortalSessionCheck portal = CheckPortalSession();
+// bAsked: --portal, which takes the route of a compositor that offers nothing of its own (GNOME's): the
+// overlay a full-screen window.
+MakeDisplayBackend PortalOrX11(const std::string& why, bool bAsked, bool bWaylandNamed, const std::string& platform) {
+    const PortalSessionCheck portal = CheckPortalSession(!bAsked);
     if (portal.bUsable) {
         if (!bWaylandNamed) qputenv("QT_QPA_PLATFORM", "wayland");
         SayBackend("Wayland on " + std::string(std::getenv("WAYLAND_DISPLAY")) + " through the desktop portals (" +
@@ -186,14 +188,14 @@ MakeDisplayBackend ChooseDisplayBackend(bool bX11Asked, bool bPortalAsked) {
         }
         return X11OrSayWhyNot(false, "");
     }
-    if (bPortalAsked) return PortalOrX11("asked for with --portal", bWaylandNamed, platform);
+    if (bPortalAsked) return PortalOrX11("asked for with --portal", true, bWaylandNamed, platform);
     const WaylandSessionCheck check = CheckWaylandSession();
     if (check.bUsable) {
         if (!bWaylandNamed) qputenv("QT_QPA_PLATFORM", "wayland");
         SayBackend("Wayland on " + std::string(std::getenv("WAYLAND_DISPLAY")) + ", with " + check.what);
         return MakeWaylandBackend;
     }
-    return PortalOrX11(check.what, bWaylandNamed, platform);
+    return PortalOrX11(check.what, false, bWaylandNamed, platform);
 }
 
 // The file the user started: the launcher's, which names itself in kLauncherVariable, or this program's

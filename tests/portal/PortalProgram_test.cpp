@@ -98,7 +98,7 @@ TEST_F(PortalProgramTest, TheDisplayLineNamesThePortalsAndThePageKeysSayOnceWhyT
     EXPECT_NE(Program().ErrorOutput().find("vokrm: display: Wayland on "), std::string::npos);
     EXPECT_NE(Program().ErrorOutput().find("through the desktop portals (asked for with --portal), with "
                                            "org.freedesktop.portal.ScreenCast (PipeWire), "
-                                           "org.freedesktop.portal.Screenshot; no keys: "),
+                                           "org.freedesktop.portal.Screenshot; the overlay a full-screen window; no keys: "),
               std::string::npos)
         << Program().ErrorOutput();
     const std::size_t nFrom = Window().Lines().size();

@@ -23,6 +23,7 @@
 #include "platform/linux/wayland/WaylandOverlaySurface.h"
 #include "platform/linux/wayland/WaylandScreencopy.h"
 #include "platform/linux/wayland/WaylandShmSurface.h"
+#include "platform/linux/wayland/portal/DesktopCapture.h"
 #include "tests/WaitFor.h"
 #include "tests/wayland/PatternClient.h"
 #include "tests/wayland/SwaySuite.h"
@@ -71,10 +72,11 @@ PixelSource PatternOf(const PatternClient& window) {
     return [&window](int x, int y) { return window.Want(x, y); };
 }
 
-// The service as the Wayland backend makes it, on a connection of its own to the suite's compositor.
+// The service as the Wayland backend makes it, on a connection of its own to the suite's compositor; with
+// a capture of the desktop's pixels where the portal route gives one.
 struct ScreenUnderTest {
-    explicit ScreenUnderTest(const std::string& waylandDisplay)
-        : display(waylandDisplay.c_str()), overlay(display), screen(display, overlay) {}
+    explicit ScreenUnderTest(const std::string& waylandDisplay, IDesktopCapture* pCapture = nullptr)
+        : display(waylandDisplay.c_str()), overlay(display), screen(display, overlay, pCapture) {}
 
     CWaylandDisplay display;
     CWaylandOverlaySurface overlay;
@@ -135,6 +137,39 @@ TEST_F(WaylandScreenOneOutputTest, CaptureIntoTheCanvasGivesExactlyWhatTheOutput
     ASSERT_TRUE(window.SwitchLook());
     ASSERT_TRUE(s.screen.CaptureScreen(canvas.Handle()));
     EXPECT_EQ(FirstMismatch(canvas.Pixels(), kWidth, kHeight, PatternOf(window)), "");
+}
+
+// Stands for the portals: fills what it is asked for with one colour, and notes the monitor.
+class OneColourCapture : public IDesktopCapture {
+public:
+    bool Capture(const MonitorArea& area, const gfx::Surface& dst) override {
+        asked.push_back(area);
+        Fill(dst, kColour);
+        return true;
+    }
+    bool PointerOnDesktop(ScreenPoint&) override { return false; }
+
+    static constexpr gfx::Pixel kColour = 0x00123456;
+    std::vector<MonitorArea> asked;
+};
+
+// Where the compositor keeps its capture to itself but offers layer surfaces (KDE Plasma), the overlay is
+// a layer surface and the pixels come from the portals.
+TEST_F(WaylandScreenOneOutputTest, AGivenCaptureTakesThePlaceOfTheCompositorsForTheCoveredOutput) {
+    PatternClient window(Sway(), "vokrm-capture");
+    ASSERT_TRUE(window.WaitReady()) << window.Transcript();
+    OneColourCapture capture;
+    ScreenUnderTest s(Sway().WaylandDisplay(), &capture);
+    ASSERT_TRUE(s.display.IsConnected());
+    EXPECT_TRUE(s.display.OffersLayerOverlay());
+    ASSERT_TRUE(Sway().PointerTo(kWidth / 2, kHeight / 2));
+    s.screen.ChooseMonitor();
+    SurfaceOf canvas(s.screen, s.screen.CreateSurface(nullptr, kWidth, kHeight));
+    ASSERT_TRUE(s.screen.CaptureScreen(canvas.Handle()));
+    ASSERT_EQ(capture.asked.size(), 1u);
+    EXPECT_EQ(Described(capture.asked[0]), Described(MonitorArea{{0, 0}, {kWidth, kHeight}}));
+    EXPECT_EQ(FirstMismatch(canvas.Pixels(), kWidth, kHeight, [](int, int) { return OneColourCapture::kColour; }),
+              "");
 }
 
 TEST_F(WaylandScreenOneOutputTest, SurfacesOfOtherSizesGetWhatFitsAndNothingOutside) {

@@ -230,6 +230,11 @@ std::vector<std::string> CWaylandDisplay::MissingProtocols() const {
     return missing;
 }
 
+bool CWaylandDisplay::OffersLayerOverlay() const {
+    return m_pCompositor != nullptr && m_pShm != nullptr && m_pSeat != nullptr && m_pLayerShell != nullptr &&
+           m_pXdgOutputs != nullptr && !m_outputs.empty();
+}
+
 const WaylandOutput* CWaylandDisplay::FindOutput(const wl_output* pOutput) const {
     for (const auto& p : m_outputs)
         if (p->pOutput == pOutput) return p.get();

@@ -70,6 +70,9 @@ public:
     // The protocols the backend needs that the compositor does not offer, by their interface names;
     // empty when it offers them all.
     std::vector<std::string> MissingProtocols() const;
+    // Whether the compositor offers what the overlay's layer surface needs (a compositor that keeps its
+    // capture and input to itself may still offer that much).
+    bool OffersLayerOverlay() const;
 
     // The outputs as they are now, in the order the compositor announced them.
     const std::vector<std::unique_ptr<WaylandOutput>>& Outputs() const { return m_outputs; }

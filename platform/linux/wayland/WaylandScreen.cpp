@@ -13,6 +13,7 @@
 #include "platform/linux/wayland/WaylandOverlaySurface.h"
 #include "platform/linux/wayland/WaylandScreencopy.h"
 #include "platform/linux/wayland/WaylandShmSurface.h"
+#include "platform/linux/wayland/portal/DesktopCapture.h"
 
 namespace {
 
@@ -47,8 +48,9 @@ ScreenPoint WaylandDesktopPoint(const WaylandOutput& output, ScreenPoint ptDevic
                        output.y + Logical(ptDevice.y, device.cy, output.nLogicalHeight)};
 }
 
-CWaylandScreenService::CWaylandScreenService(CWaylandDisplay& display, CWaylandOverlaySurface& overlay)
-    : m_display(display), m_overlay(overlay) {}
+CWaylandScreenService::CWaylandScreenService(CWaylandDisplay& display, CWaylandOverlaySurface& overlay,
+                                             IDesktopCapture* pCapture)
+    : m_display(display), m_overlay(overlay), m_pCapture(pCapture) {}
 
 MonitorArea CWaylandScreenService::ChooseMonitor() {
     const WaylandOutputChoice choice = m_overlay.ChooseOutput(kChooseTimeoutMs);
@@ -108,6 +110,7 @@ bool CWaylandScreenService::CaptureScreen(SurfaceHandle hSurface) {
     const LinuxSurface* p = FromSurfaceHandle(hSurface);
     const WaylandOutput* pOutput = CoveredOutput();
     if (p == nullptr || pOutput == nullptr) return false;
+    if (m_pCapture != nullptr) return m_pCapture->Capture(WaylandOutputArea(*pOutput), p->View());
     // Where the output has no plane of its own for the cursor, the compositor draws the cursor into the
     // very picture it captures, whatever it is asked. Over the overlay's surfaces the cursor is ours: it
     // goes for the capture and comes back after, as the counter has it.

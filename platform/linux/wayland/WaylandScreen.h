@@ -16,13 +16,17 @@
 #include "platform/ScreenService.h"
 
 class CWaylandDisplay;
+class IDesktopCapture;
 class CWaylandOverlaySurface;
 class CWaylandShmBuffer;
 struct WaylandOutput;
 
 class CWaylandScreenService : public IScreenService {
 public:
-    CWaylandScreenService(CWaylandDisplay& display, CWaylandOverlaySurface& overlay);
+    // pCapture: where the desktop's pixels come from instead of the compositor's screencopy (the portals,
+    // where the compositor keeps its capture to itself); null for screencopy.
+    CWaylandScreenService(CWaylandDisplay& display, CWaylandOverlaySurface& overlay,
+                          IDesktopCapture* pCapture = nullptr);
     CWaylandScreenService(const CWaylandScreenService&) = delete;
     CWaylandScreenService& operator=(const CWaylandScreenService&) = delete;
 
@@ -59,6 +63,7 @@ private:
 
     CWaylandDisplay& m_display;
     CWaylandOverlaySurface& m_overlay;
+    IDesktopCapture* m_pCapture;
     int m_nCursorCount = 0;
     MonitorArea m_covered;
     std::shared_ptr<CWaylandShmBuffer> m_pSpareShm;

@@ -5,6 +5,10 @@
 
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/wayland/CompositorFocus.h"
+#include "platform/linux/wayland/WaylandDisplay.h"
+#include "platform/linux/wayland/WaylandMonitorNotices.h"
+#include "platform/linux/wayland/WaylandOverlaySurface.h"
+#include "platform/linux/wayland/WaylandScreen.h"
 #include "platform/linux/wayland/portal/PortalBus.h"
 #include "platform/linux/wayland/portal/PortalCapture.h"
 #include "platform/linux/wayland/portal/PortalScreen.h"
@@ -29,6 +33,8 @@ struct CheckedPortal {
     bool bScreenshot = false;
     std::unique_ptr<CUinputDevice> pUinput;
     bool bRemoteDesktop = false;  // asked only where the uinput device cannot be made
+    // The compositor's, where it offers the overlay a layer surface (KDE Plasma does); else null.
+    std::shared_ptr<CWaylandDisplay> pDisplay;
 };
 
 CheckedPortal& Checked() {
@@ -36,11 +42,12 @@ CheckedPortal& Checked() {
     return checked;
 }
 
-// What the portal route shares: the bus, then what speaks over it.
+// What the portal route's services share, freed after them: the compositor's connection where the overlay
+// is a layer surface, the bus, and the capture that speaks over it.
 struct PortalShared {
+    std::shared_ptr<CWaylandDisplay> pDisplay;
     std::unique_ptr<CPortalBus> pBus;
     std::unique_ptr<CPortalCapture> pCapture;
-    ~PortalShared() { pCapture.reset(); }
 };
 
 // The portal's grants are this user's on this machine: their restore tokens live in the user's own
@@ -54,6 +61,7 @@ std::string RestoreTokenPath(const char* pszName) {
 std::string Offered(const CheckedPortal& checked) {
     std::string text = checked.bCast ? std::string(kScreenCast) + " (PipeWire)" : "";
     if (checked.bScreenshot) text += (text.empty() ? "" : ", ") + std::string(kScreenshot);
+    text += checked.pDisplay ? "; the overlay a layer surface" : "; the overlay a full-screen window";
     if (checked.pUinput->IsCreated()) return text + "; keys through uinput";
     if (checked.bRemoteDesktop)
         return text + "; keys through " + kRemoteDesktop + " (" + checked.pUinput->Why() + ")";
@@ -70,8 +78,13 @@ std::unique_ptr<IInputService> MakeInput(CheckedPortal& checked, CPortalBus& bus
                                                ", and the desktop portal offers no " + kRemoteDesktop);
 }
 
-// Asks the bus's portal what it offers and makes the uinput device.
-void AskPortal(CheckedPortal& checked) {
+// Asks the bus's portal what it offers, makes the uinput device, and where bLayerOverlay allows, keeps a
+// connection to the compositor when it offers the overlay a layer surface.
+void AskPortal(CheckedPortal& checked, bool bLayerOverlay) {
+    if (bLayerOverlay) {
+        auto pDisplay = std::make_shared<CWaylandDisplay>();
+        if (pDisplay->IsConnected() && pDisplay->OffersLayerOverlay()) checked.pDisplay = std::move(pDisplay);
+    }
     checked.bScreenshot = checked.pBus->InterfaceVersion(kScreenshot, kFirstAskMs) > 0;
     checked.bCast =
         checked.pBus->InterfaceVersion(kScreenCast, checked.bScreenshot ? kLaterAskMs : kFirstAskMs) > 0;
@@ -82,12 +95,12 @@ void AskPortal(CheckedPortal& checked) {
 
 }  // namespace
 
-PortalSessionCheck CheckPortalSession() {
+PortalSessionCheck CheckPortalSession(bool bLayerOverlay) {
     CheckedPortal checked;
     checked.pBus = std::make_unique<CPortalBus>();
     if (!checked.pBus->IsConnected())
         return {false, "no session bus for the desktop portals (" + checked.pBus->Error() + ")"};
-    AskPortal(checked);
+    AskPortal(checked, bLayerOverlay);
     if (!checked.bCast && !checked.bScreenshot)
         return {false, std::string("the desktop portal offers neither ") + kScreenCast + " nor " +
                            kScreenshot + " (install xdg-desktop-portal and your desktop's portal)"};
@@ -100,13 +113,23 @@ DisplayBackend MakePortalBackend() {
     CheckedPortal checked = std::move(Checked());
     if (!checked.pBus) {
         checked.pBus = std::make_unique<CPortalBus>();
-        AskPortal(checked);
+        AskPortal(checked, true);
     }
     auto pShared = std::make_shared<PortalShared>();
     pShared->pCapture = std::make_unique<CPortalCapture>(
         *checked.pBus, RestoreTokenPath("screencast-restore-token"), checked.bCast, checked.bScreenshot);
     DisplayBackend backend;
-    backend.pScreen = std::make_unique<CPortalScreenService>(*pShared->pCapture);
+    if (checked.pDisplay) {
+        checked.pDisplay->AttachToEventLoop();
+        auto pOverlay = std::make_unique<CWaylandOverlaySurface>(*checked.pDisplay);
+        backend.pScreen =
+            std::make_unique<CWaylandScreenService>(*checked.pDisplay, *pOverlay, pShared->pCapture.get());
+        backend.pMonitorNotices = std::make_unique<CWaylandMonitorNotices>(*checked.pDisplay);
+        backend.pOverlay = std::move(pOverlay);
+        pShared->pDisplay = std::move(checked.pDisplay);
+    } else {
+        backend.pScreen = std::make_unique<CPortalScreenService>(*pShared->pCapture);
+    }
     backend.pInput = MakeInput(checked, *checked.pBus);
     backend.pFocus = std::make_unique<CCompositorFocus>();
     CPortalCapture* pCapture = pShared->pCapture.get();
