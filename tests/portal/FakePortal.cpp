@@ -326,11 +326,14 @@ int FakePortal::HandleRemote(sd_bus_message* pMessage, FakeCall call, const Fake
                                      : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
     if (r != 0)
         return sd_bus_reply_method_errorf(pMessage, "org.freedesktop.portal.Error.Failed", "no socket");
+    {
+        // Kept before the reply goes: a test that heard of the socket finds the portal's end.
+        const std::lock_guard lock(m_mutex);
+        m_remoteEnds.push_back(ends[1]);
+    }
     // The reply carries a copy of the program's end.
     const int nReplied = sd_bus_reply_method_return(pMessage, "h", ends[0]);
     close(ends[0]);
-    const std::lock_guard lock(m_mutex);
-    m_remoteEnds.push_back(ends[1]);
     return nReplied;
 }
 

@@ -23,10 +23,9 @@
 #include "platform/linux/wayland/portal/PortalBus.h"
 #include "platform/linux/wayland/portal/ScreenCastSession.h"
 #include "tests/portal/FakePortal.h"
-#include "tests/portal/PortalStack.h"
+#include "tests/portal/PortalSuite.h"
 #include "tests/portal/QtEventLoop.h"
 #include "tests/wayland/PatternClient.h"
-#include "tests/wayland/SwaySuite.h"
 
 namespace {
 
@@ -280,29 +279,13 @@ TEST(FilePathOfUriTest, OnlyPlainLocalFileUrisNameAPath) {
     }
 }
 
-class PortalClientsOnTheStackTest : public waylandtest::SwaySuite {
+class PortalClientsOnTheStackTest : public portaltest::PortalSuite {
 protected:
     static constexpr int kOutputWidth = 1280;
     static constexpr int kOutputHeight = 720;
 
-    static void SetUpTestSuite() {
-        StartSway({waylandtest::OutputPlacement{kOutputWidth, kOutputHeight, 0, 0}});
-        if (Sway().IsUp()) s_pStack = std::make_unique<portaltest::PortalStack>(Sway());
-    }
-    static void TearDownTestSuite() {
-        s_pStack.reset();
-        StopSway();
-    }
-    void SetUp() override {
-        waylandtest::SwaySuite::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_NE(s_pStack, nullptr);
-        if (s_pStack->IsUnavailable()) GTEST_SKIP() << s_pStack->Error();
-        ASSERT_TRUE(s_pStack->IsUp()) << s_pStack->Error();
-        ASSERT_TRUE(s_pStack->IsRunning()) << "a daemon of the stack has ended; " << s_pStack->LogTails();
-    }
-
-    static inline std::unique_ptr<portaltest::PortalStack> s_pStack;
+    static void SetUpTestSuite() { StartPortalStack(kOutputWidth, kOutputHeight); }
+    static void TearDownTestSuite() { StopPortalStack(); }
 };
 
 TEST_F(PortalClientsOnTheStackTest, TheScreenshotHoldsThePixelsGrimReads) {
@@ -311,11 +294,11 @@ TEST_F(PortalClientsOnTheStackTest, TheScreenshotHoldsThePixelsGrimReads) {
     const std::optional<waylandtest::PpmImage> grim = Sway().Screenshot("HEADLESS-1");
     ASSERT_TRUE(grim.has_value());
 
-    CPortalBus bus(s_pStack->BusAddress());
+    CPortalBus bus(Stack().BusAddress());
     ASSERT_TRUE(bus.IsConnected()) << bus.Error();
     EXPECT_GE(bus.InterfaceVersion(kFakeScreenshot, 5000), 1u);
     const ScreenshotResult shot = CPortalScreenshot(bus).Take();
-    ASSERT_EQ(shot.outcome, ScreenshotOutcome::Taken) << shot.why << "\n" << s_pStack->LogTails();
+    ASSERT_EQ(shot.outcome, ScreenshotOutcome::Taken) << shot.why << "\n" << Stack().LogTails();
     ASSERT_EQ(shot.image.width(), kOutputWidth);
     ASSERT_EQ(shot.image.height(), kOutputHeight);
     int nWrong = 0;
@@ -329,7 +312,7 @@ TEST_F(PortalClientsOnTheStackTest, TheScreenshotHoldsThePixelsGrimReads) {
 // once, in words, and hangs nowhere; on a stack that casts, it is ready with a stream.
 TEST_F(PortalClientsOnTheStackTest, TheScreenCastGoesAsFarAsTheStackGoes) {
     portaltest::EnsureEventLoop();
-    CPortalBus bus(s_pStack->BusAddress());
+    CPortalBus bus(Stack().BusAddress());
     ASSERT_TRUE(bus.IsConnected()) << bus.Error();
     CScreenCastSession session(bus, "");
     int nCalls = 0;
@@ -345,11 +328,11 @@ TEST_F(PortalClientsOnTheStackTest, TheScreenCastGoesAsFarAsTheStackGoes) {
             ++nCalls;
             why = std::move(text);
         });
-    ASSERT_TRUE(portaltest::WaitServing([&] { return nCalls > 0; })) << "no answer; " << s_pStack->LogTails();
+    ASSERT_TRUE(portaltest::WaitServing([&] { return nCalls > 0; })) << "no answer; " << Stack().LogTails();
     if (why.empty()) {
         EXPECT_FALSE(streams.empty());
     } else {
-        EXPECT_NE(why.find("Start"), std::string::npos) << why << "\n" << s_pStack->LogTails();
+        EXPECT_NE(why.find("Start"), std::string::npos) << why << "\n" << Stack().LogTails();
     }
     bus.InterfaceVersion(kFakeScreenshot, 1000);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

@@ -19,15 +19,14 @@
 
 #include "tests/WaitFor.h"
 #include "tests/portal/BusConnection.h"
+#include "tests/portal/PortalSuite.h"
 #include "tests/wayland/PatternClient.h"
 #include "tests/wayland/PrivateSessionBus.h"
-#include "tests/wayland/SwaySuite.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using portaltest::BusConnection;
-using portaltest::PortalStack;
 using waylandtest::PpmImage;
 
 constexpr int kWidth = 1280;
@@ -127,27 +126,10 @@ TEST(PortalBusTest, ANameTheSystemsServiceFilesOfferIsNotStarted) {
     sd_bus_error_free(&error);
 }
 
-class PortalStackTest : public waylandtest::SwaySuite {
+class PortalStackTest : public portaltest::PortalSuite {
 protected:
-    static void SetUpTestSuite() {
-        StartSway({waylandtest::OutputPlacement{kWidth, kHeight, 0, 0}});
-        if (Sway().IsUp()) s_pStack = std::make_unique<PortalStack>(Sway());
-    }
-    static void TearDownTestSuite() {
-        s_pStack.reset();
-        StopSway();
-    }
-
-    void SetUp() override {
-        waylandtest::SwaySuite::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_NE(s_pStack, nullptr);
-        if (s_pStack->IsUnavailable()) GTEST_SKIP() << s_pStack->Error();
-        ASSERT_TRUE(s_pStack->IsUp()) << s_pStack->Error();
-        ASSERT_TRUE(s_pStack->IsRunning()) << "a daemon of the stack has ended; " << s_pStack->LogTails();
-    }
-
-    static inline std::unique_ptr<PortalStack> s_pStack;
+    static void SetUpTestSuite() { StartPortalStack(kWidth, kHeight); }
+    static void TearDownTestSuite() { StopPortalStack(); }
 };
 
 TEST_F(PortalStackTest, AScreenshotWithoutADialogHoldsThePixelsGrimReads) {
@@ -157,15 +139,15 @@ TEST_F(PortalStackTest, AScreenshotWithoutADialogHoldsThePixelsGrimReads) {
     const std::optional<PpmImage> grim = Sway().Screenshot("HEADLESS-1");
     ASSERT_TRUE(grim.has_value());
 
-    BusConnection bus(s_pStack->BusAddress());
+    BusConnection bus(Stack().BusAddress());
     ASSERT_TRUE(bus.IsOpen()) << bus.Error();
     // The file system's clock is coarser than this one: a second's margin still tells a file left from
     // an earlier run.
     const auto asked = fs::file_time_type::clock::now() - std::chrono::seconds(1);
     PortalAnswer answer;
     const std::optional<std::string> failure = RequestScreenshot(bus, answer);
-    ASSERT_FALSE(failure.has_value()) << *failure << "\n" << s_pStack->LogTails();
-    ASSERT_EQ(answer.nResponse, 0u) << s_pStack->LogTails();
+    ASSERT_FALSE(failure.has_value()) << *failure << "\n" << Stack().LogTails();
+    ASSERT_EQ(answer.nResponse, 0u) << Stack().LogTails();
     ASSERT_TRUE(answer.uri.starts_with("file://")) << answer.uri;
 
     const fs::path file = answer.uri.substr(std::string("file://").size());

@@ -7,11 +7,8 @@
 namespace {
 
 constexpr char kRemoteDesktop[] = "org.freedesktop.portal.RemoteDesktop";
-constexpr char kSession[] = "org.freedesktop.portal.Session";
 constexpr std::uint32_t kKeyboard = 1;
 constexpr std::uint32_t kPointer = 2;
-// Until the user revokes it: the grant holds across runs and restarts.
-constexpr std::uint32_t kPersistUntilRevoked = 2;
 
 void Say(const std::string& line) { std::fprintf(stderr, "vokrm: %s\n", line.c_str()); }
 
@@ -29,7 +26,7 @@ CRemoteDesktopInput::CRemoteDesktopInput(CPortalBus& bus, std::string tokenPath)
 
 CRemoteDesktopInput::~CRemoteDesktopInput() {
     m_pClosedWatch.reset();
-    if (m_bSessionMade && m_bus.IsConnected()) m_bus.Send({kSession, "Close", {}, m_session});
+    if (m_bSessionMade && m_bus.IsConnected()) m_bus.Send({kPortalSessionInterface, "Close", {}, m_session});
 }
 
 void CRemoteDesktopInput::OnSessionCreated(const PortalResponse& response) {
@@ -38,8 +35,8 @@ void CRemoteDesktopInput::OnSessionCreated(const PortalResponse& response) {
     m_bSessionMade = true;
     if (auto session = response.results.String("session_handle")) m_session = *session;
     if (auto session = response.results.ObjectPath("session_handle")) m_session = *session;
-    m_pClosedWatch = m_bus.WatchSignal(m_session, kSession, "Closed", [this] { OnSessionClosed(); });
-    PortalOptions options{{"types", kKeyboard | kPointer}, {"persist_mode", kPersistUntilRevoked}};
+    m_pClosedWatch = m_bus.WatchSignal(m_session, kPortalSessionInterface, "Closed", [this] { OnSessionClosed(); });
+    PortalOptions options{{"types", kKeyboard | kPointer}, {"persist_mode", kPortalPersistUntilRevoked}};
     const std::string token = m_tokenFile.Read();
     if (!token.empty()) options.emplace_back("restore_token", token);
     m_pSelect =
