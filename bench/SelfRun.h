@@ -2,6 +2,7 @@
 // A bench that runs itself once more for each display it measures on, since Qt serves one display per
 // process: the run's output shown as part of the bench's own, its figures read back into one table.
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -66,6 +68,26 @@ inline std::string RunSelf(const std::filesystem::path& dir, const std::vector<s
     if (nExit != 0) return "the run ended with status " + std::to_string(nExit);
     if (!bRead) return "the run left no readable figures";
     return {};
+}
+
+// The benchmark library on the arguments a bench left after taking its own. A run on one display
+// (resultFile set) runs runOnOne with the library's arguments, its figures going to resultFile through the
+// library's --benchmark_out; otherwise runAtSizes runs this program once per display, given what to pass
+// on to each run: passOn and the arguments left. The exit status.
+inline int RunOnOneOrAtSizes(int argc, char** argv, std::vector<std::string> passOn,
+                             const std::string& resultFile,
+                             const std::function<int(const std::vector<std::string>&)>& runAtSizes,
+                             const std::function<int(int&, char**)>& runOnOne) {
+    std::vector<std::string> args(argv, argv + argc);
+    passOn.insert(passOn.end(), args.begin() + 1, args.end());
+    if (!resultFile.empty()) args.push_back("--benchmark_out=" + resultFile);
+    std::vector<char*> runArgv = ExecList(args);
+    int runArgc = static_cast<int>(args.size());
+    benchmark::Initialize(&runArgc, runArgv.data());
+    if (benchmark::ReportUnrecognizedArguments(runArgc, runArgv.data())) return 1;
+    const int nResult = resultFile.empty() ? runAtSizes(passOn) : runOnOne(runArgc, runArgv.data());
+    benchmark::Shutdown();
+    return nResult;
 }
 
 }  // namespace bench

@@ -11,11 +11,10 @@
 #include <QTimer>
 #include <chrono>
 #include <optional>
-#include <type_traits>
 
+#include "bench/BeginTiming.h"
 #include "bench/DesktopServices.h"
 #include "bench/OverlayHost.h"
-#include "gfx/Raster.h"
 #include "overlay/Overlay.h"
 #include "platform/linux/QtWindowService.h"
 #include "platform/linux/wayland/CompositorFocus.h"
@@ -25,81 +24,6 @@
 #include "platform/linux/wayland/WaylandScreen.h"
 
 namespace bench {
-
-using StepClock = std::chrono::steady_clock;
-
-// What the screen's steps of one Begin took, in seconds.
-struct BeginSteps {
-    double choose = 0;    // finding the output under the pointer
-    double surfaces = 0;  // the drawing context and the two surfaces
-    double capture = 0;   // the compositor's copy of the output into the canvas
-    double copy = 0;      // the canvas into the backdrop
-    double present = 0;   // the whole canvas told to the overlay
-
-    double Sum() const { return choose + surfaces + capture + copy + present; }
-};
-
-// A screen service that times the steps Begin takes through another one and passes everything else
-// through. The capture and the copy are timed apart, made as the interface's own CaptureScreenAndCopy
-// makes them (the Wayland service keeps that one).
-class CSteppedScreen : public IScreenService {
-public:
-    explicit CSteppedScreen(IScreenService& screen) : m_screen(screen) {}
-
-    const BeginSteps& Steps() const { return m_steps; }
-    void ClearSteps() { m_steps = BeginSteps{}; }
-
-    MonitorArea ChooseMonitor() override {
-        return Timed(m_steps.choose, [&] { return m_screen.ChooseMonitor(); });
-    }
-    ScreenSize ScreenSizePixels() override { return m_screen.ScreenSizePixels(); }
-    DrawContextHandle CreateMemoryContext(WindowHandle hWnd) override {
-        return Timed(m_steps.surfaces, [&] { return m_screen.CreateMemoryContext(hWnd); });
-    }
-    void DeleteMemoryContext(DrawContextHandle hDC) override { m_screen.DeleteMemoryContext(hDC); }
-    SurfaceHandle CreateSurface(DrawContextHandle hDC, int nWidth, int nHeight) override {
-        return Timed(m_steps.surfaces, [&] { return m_screen.CreateSurface(hDC, nWidth, nHeight); });
-    }
-    SurfaceHandle CreateKeptSurface(DrawContextHandle hDC, int nWidth, int nHeight) override {
-        return Timed(m_steps.surfaces, [&] { return m_screen.CreateKeptSurface(hDC, nWidth, nHeight); });
-    }
-    void DeleteSurface(SurfaceHandle hSurface) override { m_screen.DeleteSurface(hSurface); }
-    gfx::Surface SurfacePixels(SurfaceHandle hSurface) override { return m_screen.SurfacePixels(hSurface); }
-    bool CaptureScreen(SurfaceHandle hSurface) override {
-        return Timed(m_steps.capture, [&] { return m_screen.CaptureScreen(hSurface); });
-    }
-    bool CaptureScreenAndCopy(SurfaceHandle hSurface, SurfaceHandle hCopy) override {
-        if (!CaptureScreen(hSurface)) return false;
-        return Timed(m_steps.copy, [&] {
-            const gfx::Surface source = m_screen.SurfacePixels(hSurface);
-            gfx::CopyRect(m_screen.SurfacePixels(hCopy), source,
-                          EffectRect{0, 0, source.nWidth, source.nHeight});
-            return true;
-        });
-    }
-    void PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHandle hSurface,
-                     const EffectRect& rect) override {
-        Timed(m_steps.present, [&] {
-            m_screen.PresentRect(hWnd, hDC, hSurface, rect);
-            return true;
-        });
-    }
-    ScreenPoint CursorPos() override { return m_screen.CursorPos(); }
-    ScreenPoint DesktopCursorPos() override { return m_screen.DesktopCursorPos(); }
-    int ShowCursor(bool bShow) override { return m_screen.ShowCursor(bShow); }
-
-private:
-    template <typename Step>
-    static std::invoke_result_t<Step> Timed(double& seconds, Step step) {
-        const auto start = StepClock::now();
-        std::invoke_result_t<Step> result = step();
-        seconds += std::chrono::duration<double>(StepClock::now() - start).count();
-        return result;
-    }
-
-    IScreenService& m_screen;
-    BeginSteps m_steps;
-};
 
 // The program's Wayland services around an overlay host and the hidden main window.
 class CWaylandOverlayRig : public COverlayHost {

@@ -23,12 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -42,6 +40,8 @@
 #include "bench/ResultFile.h"
 #include "bench/Samples.h"
 #include "bench/SelfRun.h"
+#include "bench/SizeSummary.h"
+#include "bench/ThreadActivity.h"
 #include "bench/WaylandOverlayRig.h"
 #include "bench/WholeNumber.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
@@ -51,7 +51,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
+using bench::CpuSeconds;
+using bench::Goal;
+using bench::PrintRatio;
+using bench::PrintThreadWakeups;
 using bench::SetSpread;
+using bench::ThreadCount;
+using bench::ThreadSwitches;
 using capture_report::Figure;
 using capture_report::Fixed;
 using capture_report::Ratio;
@@ -79,43 +85,14 @@ Options g_options;
 // made by the time a presenter presses a key.
 void OverlayBegin(benchmark::State& state) {
     bench::CWaylandOverlayRig rig;
-    if (!rig.TimeBegin()) return state.SkipWithError("Begin failed");
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const std::optional<double> seconds = rig.TimeBegin();
-        if (!seconds) return state.SkipWithError("Begin failed");
-        state.SetIterationTime(*seconds);
-        samples.push_back(*seconds);
-    }
-    SetSpread(state, samples);
+    bench::TimeBegins(state, rig);
 }
 
 // Begin again, its screen steps timed inside it: the medians of each step, and of what is left (placing
 // and showing the window).
 void BeginSteps(benchmark::State& state) {
     bench::CWaylandOverlayRig rig(true);
-    if (!rig.TimeBegin()) return state.SkipWithError("Begin failed");
-    std::vector<double> choose, surfaces, capture, copy, present, rest, total;
-    for (auto _ : state) {
-        const std::optional<double> seconds = rig.TimeBegin();
-        if (!seconds) return state.SkipWithError("Begin failed");
-        state.SetIterationTime(*seconds);
-        const bench::BeginSteps& s = rig.Steps();
-        choose.push_back(s.choose);
-        surfaces.push_back(s.surfaces);
-        capture.push_back(s.capture);
-        copy.push_back(s.copy);
-        present.push_back(s.present);
-        rest.push_back(*seconds - s.Sum());
-        total.push_back(*seconds);
-    }
-    SetSpread(state, total);
-    SetSpread(state, choose, "choose_");
-    SetSpread(state, surfaces, "surfaces_");
-    SetSpread(state, capture, "capture_");
-    SetSpread(state, copy, "copy_");
-    SetSpread(state, present, "present_");
-    SetSpread(state, rest, "place_show_");
+    bench::TimeBeginSteps(state, rig);
 }
 
 // The capture alone, three ways, each after the compositor has settled as between Begins: into one
@@ -208,71 +185,6 @@ void Grim(benchmark::State& state, std::string exe, GrimRun run) {
 
 // ---- The program left idle.
 
-// A thread's name and how often it has given up or been taken off the processor so far.
-struct ThreadCount {
-    std::string name;
-    long long nSwitches = 0;
-};
-
-std::string FirstLine(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-// Every thread of the process: voluntary and involuntary context switches. Each wake-up of a thread
-// that sleeps ends in one of them.
-std::map<std::string, ThreadCount> ThreadSwitches(pid_t pid) {
-    std::map<std::string, ThreadCount> threads;
-    std::error_code ec;
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : fs::directory_iterator(tasks, ec)) {
-        ThreadCount& count = threads[task.path().filename().string()];
-        count.name = FirstLine(task.path() / "comm");
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line)) {
-            const std::size_t nColon = line.find(':');
-            const std::string_view key = std::string_view(line).substr(0, nColon);
-            if (key != "voluntary_ctxt_switches" && key != "nonvoluntary_ctxt_switches") continue;
-            count.nSwitches += std::strtoll(line.c_str() + nColon + 1, nullptr, 10);
-        }
-    }
-    return threads;
-}
-
-// The processor time of the whole process so far (user and system, all threads), in seconds; its
-// resolution is the kernel's clock tick.
-double CpuSeconds(pid_t pid) {
-    const std::string stat = FirstLine("/proc/" + std::to_string(pid) + "/stat");
-    // The fields after the name, which may hold spaces and parentheses itself: state is field 3, user
-    // time field 14 and system time field 15.
-    const std::size_t nEnd = stat.rfind(')');
-    if (nEnd == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(nEnd + 2));
-    std::string field;
-    long long nTicks = 0;
-    for (int nField = 3; nField <= 15 && fields >> field; ++nField)
-        if (nField >= 14) nTicks += std::strtoll(field.c_str(), nullptr, 10);
-    return static_cast<double>(nTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Prints which threads woke how often in the window: the place to look when the goal is missed.
-void PrintThreadWakeups(const std::map<std::string, ThreadCount>& before,
-                        const std::map<std::string, ThreadCount>& after, int nIdleS) {
-    std::printf("idle %d s: wake-ups per thread (new threads counted from 0)\n", nIdleS);
-    for (const auto& [tid, count] : after) {
-        const auto it = before.find(tid);
-        const long long nWoke = count.nSwitches - (it != before.end() ? it->second.nSwitches : 0);
-        std::printf("  %-8s %-20s %lld%s\n", tid.c_str(), count.name.c_str(), nWoke,
-                    it == before.end() ? " (new)" : "");
-    }
-    for (const auto& [tid, count] : before)
-        if (after.find(tid) == after.end())
-            std::printf("  %-8s %-20s ended in the window\n", tid.c_str(), count.name.c_str());
-}
-
 void Idle(benchmark::State& state) {
     const bench::ScratchDir scratch("vokrm-wlidle");
     // The real program on this compositor, with directories of its own.
@@ -364,41 +276,11 @@ int RunOnCompositor(int& argc, char** argv) {
 
 // ---- The summary.
 
-// What a ratio is judged against.
-struct Goal {
-    enum Kind { AtMost, Above, Exactly } kind;
-    double value;
-
-    bool IsMet(double v) const {
-        return kind == AtMost ? v <= value : kind == Above ? v > value : v == value;
-    }
-    std::string Text() const {
-        const char* pszSign = kind == AtMost ? "<= " : kind == Above ? "> " : "= ";
-        char sz[32];
-        std::snprintf(sz, sizeof sz, "%s%g", pszSign, value);
-        return sz;
-    }
-};
-
 constexpr Goal kBeginGoal{Goal::AtMost, 3};  // Begin against one memcpy of a frame
 constexpr Goal kGrimGoal{Goal::Above, 1};    // grim against Begin: Begin the faster
 constexpr Goal kIdleGoal{Goal::Exactly, 0};  // wake-ups per second of the idle program
 
-void PrintRatio(const std::string& what, std::optional<double> value, const Goal& goal) {
-    const char* pszVerdict = !value ? "no figure" : goal.IsMet(*value) ? "met" : "NOT met";
-    std::printf("%-52s %9s  %-6s %s\n", what.c_str(), value ? Fixed(*value, 2).c_str() : "-",
-                goal.Text().c_str(), pszVerdict);
-}
-
-// A row of the table: its label, the benchmark and the counter shown (empty: its real time).
-struct Row {
-    const char* pszLabel;
-    const char* pszName;
-    const char* pszCounter;  // null: the benchmark's real time
-    int nDigits = 3;
-};
-
-const Row kRows[] = {
+const bench::SummaryRow kRows[] = {
     {"memcpy of a frame (mean)", "memcpy", nullptr},
     {"COverlay_Begin", "COverlay_Begin", "median_ms"},
     {"Begin, timed step by step", "Begin_steps", "median_ms"},
@@ -424,22 +306,8 @@ const Row kRows[] = {
 void PrintSummary(const bench::ResultTable& table) {
     std::printf("\nMedian of each run's samples in ms (the memcpy: its mean); idle over %d s\n",
                 g_options.nIdleS);
-    std::printf("%-30s", "");
-    for (const ScreenSize& size : kSizes) std::printf(" %12s", SizeLabel(size).c_str());
-    std::printf("\n");
-    for (const Row& row : kRows) {
-        std::printf("%-30s", row.pszLabel);
-        if (*row.pszName == '\0') {
-            std::printf("\n");
-            continue;
-        }
-        for (const ScreenSize& size : kSizes) {
-            const std::optional<double> value = Figure(table, size, row.pszName, row.pszCounter);
-            std::printf(" %12s", value ? Fixed(*value, row.nDigits).c_str() : "-");
-        }
-        std::printf("\n");
-    }
-    std::printf("\n%-52s %9s  %-6s\n", "ratio", "value", "goal");
+    bench::PrintRows(table, {std::begin(kSizes), std::end(kSizes)}, kRows);
+    bench::PrintRatioHeading();
     for (const ScreenSize& size : kSizes) {
         const std::string at = " at " + SizeLabel(size);
         const std::optional<double> begin = Figure(table, size, "COverlay_Begin", "median_ms");
@@ -450,8 +318,7 @@ void PrintSummary(const bench::ResultTable& table) {
                    Ratio(Figure(table, size, "grim_ppm_file", "median_ms"), begin), kGrimGoal);
         PrintRatio("idle wake-ups per second" + at, Figure(table, size, "Idle", "wakeups_per_s"), kIdleGoal);
     }
-    for (const auto& [name, figures] : table.All())
-        if (!figures.error.empty()) std::printf("failed: %s: %s\n", name.c_str(), figures.error.c_str());
+    bench::PrintFailures(table);
 }
 
 // ---- Runs at both sizes, each on a compositor of its own.
@@ -532,16 +399,5 @@ bool TakeOptions(int& argc, char** argv, std::vector<std::string>& passOn) {
 int main(int argc, char** argv) {
     std::vector<std::string> passOn;
     if (!TakeOptions(argc, argv, passOn)) return 2;
-    std::vector<std::string> args(argv, argv + argc);
-    passOn.insert(passOn.end(), args.begin() + 1, args.end());
-    // The library hands the file that --benchmark_out names to the file reporter it is given.
-    if (!g_options.resultFile.empty()) args.push_back("--benchmark_out=" + g_options.resultFile);
-    std::vector<char*> runArgv = bench::ExecList(args);
-    int runArgc = static_cast<int>(args.size());
-    benchmark::Initialize(&runArgc, runArgv.data());
-    if (benchmark::ReportUnrecognizedArguments(runArgc, runArgv.data())) return 1;
-    const int nResult =
-        g_options.resultFile.empty() ? RunAtSizes(passOn) : RunOnCompositor(runArgc, runArgv.data());
-    benchmark::Shutdown();
-    return nResult;
+    return bench::RunOnOneOrAtSizes(argc, argv, passOn, g_options.resultFile, RunAtSizes, RunOnCompositor);
 }

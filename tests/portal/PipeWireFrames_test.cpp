@@ -1,58 +1,49 @@
-// The screen-cast pictures as the program keeps them, fed by a video stream the test produces on a
+// The screen-cast pictures as the program keeps them, fed by video streams the test produces on a
 // PipeWire session of its own: the newest picture arrives whole in each pixel format, metadata-only
-// buffers move the cursor but keep the picture, crop regions, destinations of any size, the producer
-// going away, pausing, and the size changing under a held buffer.
+// buffers move the cursor but keep the picture, crop regions, destinations of any size, copies taken while
+// pictures flow, casts that cannot reach the program, the producer or the connection going away, pausing,
+// and the size changing under a held buffer.
 
 #include "platform/linux/wayland/portal/PipeWireFrames.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/WaitFor.h"
 #include "tests/portal/PipeWireSession.h"
+#include "tests/portal/QtEventLoop.h"
 #include "tests/portal/TestVideoStream.h"
 
 namespace {
 
+using portaltest::EnsureEventLoop;
 using portaltest::PipeWireSession;
 using portaltest::TestCrop;
 using portaltest::TestFrame;
 using portaltest::TestPatternPixel;
 using portaltest::TestVideoFormat;
 using portaltest::TestVideoStream;
+using portaltest::WaitServing;
 
 constexpr gfx::Pixel kColourMask = 0x00FFFFFF;  // the fourth byte is unused
 constexpr gfx::Pixel kUntouched = 0x00123456;
-
-// The lost notices arrive through the event loop of the thread that made the frames' keeper: a process
-// has one application object, made by whichever suite needs one first.
-void EnsureEventLoop() {
-    if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "vokrm_portal_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
-
-// Waits for the condition while serving the event loop.
-bool WaitServing(const std::function<bool()>& condition) {
-    return WaitFor([&] {
-        QCoreApplication::processEvents();
-        return condition();
-    });
-}
 
 TestFrame Frame(std::uint32_t nNumber, TestFrame::Kind kind = TestFrame::Kind::Picture) {
     TestFrame frame;
@@ -132,8 +123,8 @@ protected:
         ASSERT_TRUE(WaitServing([&] {
             const CPipeWireFrames::Info info = m_frames.StreamInfo(0);
             return info.nFrames > nBefore || info.bFailed;
-        }))
-            << "frame " << frame.nNumber << " did not arrive";
+        })) << "frame "
+            << frame.nNumber << " did not arrive";
         ASSERT_FALSE(m_frames.StreamInfo(0).bFailed) << m_frames.StreamInfo(0).why;
     }
 
@@ -161,6 +152,7 @@ TEST_P(PipeWireFramesFormatTest, TheNewestPictureArrivesWholeAndANewerOneReplace
     EXPECT_FALSE(m_frames.StreamInfo(0).bHasFrame);
     Picture picture(kWidth, kHeight);
     EXPECT_FALSE(m_frames.CopyLatest(0, picture.surface));
+    EXPECT_FALSE(m_frames.CopyLatest(1, picture.surface));  // there is no second stream
 
     for (std::uint32_t nFrame : {1u, 2u}) {
         ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(nFrame)));
@@ -254,11 +246,12 @@ TEST_P(PipeWireFramesCropTest, ThePictureIsTheCropRegionCutToTheFrame) {
     EXPECT_TRUE(CursorAt(m_frames, {7, 9}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Crops, PipeWireFramesCropTest,
-                         ::testing::Values(CropCase{"Inside", {10, 20, 100, 50}, {10, 20, 100, 50}},
-                                           CropCase{"PastTheCorner", {250, 240, 100, 100}, {250, 240, 50, 20}},
-                                           CropCase{"OffTheFrame", {400, 10, 20, 20}, {0, 0, kWidth, kHeight}}),
-                         [](const auto& info) { return std::string(info.param.pName); });
+INSTANTIATE_TEST_SUITE_P(
+    Crops, PipeWireFramesCropTest,
+    ::testing::Values(CropCase{"Inside", {10, 20, 100, 50}, {10, 20, 100, 50}},
+                      CropCase{"PastTheCorner", {250, 240, 100, 100}, {250, 240, 50, 20}},
+                      CropCase{"OffTheFrame", {400, 10, 20, 20}, {0, 0, kWidth, kHeight}}),
+    [](const auto& info) { return std::string(info.param.pName); });
 
 struct DestinationCase {
     const char* pName;
@@ -281,14 +274,84 @@ TEST_P(PipeWireFramesDestinationTest, TheCopyFillsWhatBothCoverAndLeavesTheRest)
     int nTouchedOutside = 0;
     for (int y = 0; y < c.nHeight; ++y)
         for (int x = 0; x < c.nWidth; ++x)
-            nTouchedOutside += (x >= nCoveredWidth || y >= nCoveredHeight) && picture.surface.At(x, y) != kUntouched;
+            nTouchedOutside +=
+                (x >= nCoveredWidth || y >= nCoveredHeight) && picture.surface.At(x, y) != kUntouched;
     EXPECT_EQ(nTouchedOutside, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PipeWireFramesDestinationTest,
-                         ::testing::Values(DestinationCase{"Smaller", 120, 90}, DestinationCase{"Larger", 400, 300},
+                         ::testing::Values(DestinationCase{"Smaller", 120, 90},
+                                           DestinationCase{"Larger", 400, 300},
                                            DestinationCase{"WiderButLower", 420, 100}),
                          [](const auto& info) { return std::string(info.param.pName); });
+
+// The frame a whole copy shows (its number modulo 4, which the pattern carries), or -1 for a picture
+// that mixes frames or is none of them.
+int WholeFrameOf(const gfx::Surface& surface) {
+    const auto nFrame = static_cast<std::uint32_t>(surface.At(0, 0) >> 22 & 3);
+    return PatternMismatch(surface, surface.nWidth, surface.nHeight, nFrame).empty()
+               ? static_cast<int>(nFrame)
+               : -1;
+}
+
+TEST_F(PipeWireFramesTest, CopiesTakenWhileFramesFlowAreEachOneWholePicture) {
+    ASSERT_NO_FATAL_FAILURE(Connect({SPA_VIDEO_FORMAT_BGRx, kWidth, kHeight, false}));
+    ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(0)));
+    constexpr std::uint32_t kFrames = 120;
+    std::atomic<bool> bDone{false};
+    std::string whyNotSent;
+    // Each frame goes once the one before has been taken, as fast as the stream takes them.
+    std::thread producer([&] {
+        for (std::uint32_t n = 1; n <= kFrames && whyNotSent.empty(); ++n) {
+            if (!m_pProducer->Send(Frame(n), whyNotSent)) break;
+            if (!WaitFor([&] { return m_frames.StreamInfo(0).nFrames > n; }))
+                whyNotSent = "a frame did not arrive";
+        }
+        bDone = true;
+    });
+    Picture picture(kWidth, kHeight);
+    int nCopies = 0;
+    int nTorn = 0;
+    std::set<int> seen;
+    while (!bDone) {
+        const int nFrame = m_frames.CopyLatest(0, picture.surface) ? WholeFrameOf(picture.surface) : -1;
+        nTorn += nFrame < 0;
+        seen.insert(nFrame);
+        ++nCopies;
+    }
+    producer.join();
+    ASSERT_EQ(whyNotSent, "");
+    EXPECT_EQ(nTorn, 0) << "of " << nCopies << " copies failed or mixed frames";
+    EXPECT_GE(seen.size(), 2u) << "the copies did not overlap the frames' flow";
+}
+
+// Casts whose link into the program fails: no picture format it reads, or too few buffers for it to
+// keep the newest while the producer fills another (with two, the producer would stall for good).
+struct UnreachableCase {
+    const char* pName;
+    TestVideoFormat format;
+};
+
+class PipeWireFramesUnreachableTest : public PipeWireFramesTest,
+                                      public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(PipeWireFramesUnreachableTest, IsReportedRatherThanAwaited) {
+    m_pProducer = std::make_unique<TestVideoStream>(GetParam().format);
+    std::string why;
+    ASSERT_TRUE(m_pProducer->Start(why)) << why;
+    ASSERT_TRUE(m_frames.Start(-1, {{m_pProducer->NodeId()}}, why)) << why;
+    ASSERT_TRUE(WaitServing([&] { return !m_lost.empty(); }));
+    EXPECT_EQ(m_lost, std::vector<std::size_t>{0});
+    EXPECT_TRUE(m_frames.StreamInfo(0).bFailed);
+    EXPECT_NE(m_lostWhy, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casts, PipeWireFramesUnreachableTest,
+    ::testing::Values(UnreachableCase{"OfAFormatItDoesNotRead",
+                                      {SPA_VIDEO_FORMAT_YUY2, kWidth, kHeight, false, 3}},
+                      UnreachableCase{"OfTwoBuffers", {SPA_VIDEO_FORMAT_BGRx, kWidth, kHeight, false, 2}}),
+    [](const auto& info) { return std::string(info.param.pName); });
 
 TEST_F(PipeWireFramesTest, TheProducerGoingAwayIsReportedAndThePictureLetGo) {
     ASSERT_NO_FATAL_FAILURE(Connect({SPA_VIDEO_FORMAT_BGRx, kWidth, kHeight, false}));
@@ -317,16 +380,46 @@ TEST_F(PipeWireFramesTest, ALostNoticeNotYetDeliveredWhenStoppedIsDropped) {
     EXPECT_TRUE(m_lost.empty());
 }
 
-TEST_F(PipeWireFramesTest, AConnectionThatClosesEndsEveryStream) {
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+// The daemon's socket, connected, as the desktop's screen-cast service hands a remote over; -1 on failure.
+int ConnectedSocket(const std::string& runtimeDir) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = runtimeDir + "/pipewire-0";
+    if (path.size() >= sizeof address.sun_path) return -1;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+TEST_F(PipeWireFramesTest, ARemoteGivenAsADescriptorServesUntilItClosesWhichEndsEveryStream) {
+    std::vector<std::unique_ptr<TestVideoStream>> producers;
+    std::vector<PipeWireStreamTarget> targets;
     std::string why;
-    ASSERT_TRUE(m_frames.Start(fds[0], {{41}, {42}}, why)) << why;
-    close(fds[1]);
+    for (int i = 0; i < 2; ++i) {
+        producers.push_back(std::make_unique<TestVideoStream>(
+            TestVideoFormat{SPA_VIDEO_FORMAT_BGRx, kWidth, kHeight, false}));
+        ASSERT_TRUE(producers.back()->Start(why)) << why;
+        targets.push_back({producers.back()->NodeId()});
+    }
+    const int fd = ConnectedSocket(s_pSession->RuntimeDir());
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    // The same connection, to end it from here; the descriptor itself is the keeper's.
+    const int spare = dup(fd);
+    ASSERT_TRUE(m_frames.Start(fd, targets, why)) << why;
+    for (const auto& pProducer : producers) ASSERT_TRUE(pProducer->WaitStreaming(why)) << why;
+    ASSERT_TRUE(producers[1]->Send(Frame(1), why)) << why;
+    ASSERT_TRUE(WaitServing([&] { return m_frames.StreamInfo(1).bHasFrame; }));
+
+    shutdown(spare, SHUT_RDWR);
+    close(spare);
     ASSERT_TRUE(WaitServing([&] { return m_lost.size() == 2; })) << m_lost.size() << " streams lost";
     std::sort(m_lost.begin(), m_lost.end());
     EXPECT_EQ(m_lost, (std::vector<std::size_t>{0, 1}));
-    EXPECT_TRUE(m_frames.StreamInfo(1).bFailed);
+    EXPECT_TRUE(m_frames.StreamInfo(0).bFailed);
+    Picture picture(kWidth, kHeight);
+    EXPECT_FALSE(m_frames.CopyLatest(1, picture.surface));
 }
 
 TEST_F(PipeWireFramesTest, StartWithoutADaemonFailsAndSaysWhy) {

@@ -99,68 +99,82 @@ bool TestVideoStream::Start(std::string& why) {
                               pw_properties_new(PW_KEY_MEDIA_CLASS, "Stream/Output/Video", PW_KEY_MEDIA_TYPE,
                                                 "Video", PW_KEY_MEDIA_CATEGORY, "Source", nullptr));
     pw_stream_add_listener(m_pStream, &m_listener, &s_events, this);
-    std::vector<std::uint8_t> memory(1024);
+    std::vector<std::uint8_t> memory;
+    const spa_pod* pFormat = OfferedFormat(memory);
+    // Memory files are the producer's own, as a compositor makes them: the stream hands them over unmapped.
+    const auto nFlags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                     (m_format.bMemFd ? PW_STREAM_FLAG_ALLOC_BUFFERS : 0));
+    const int nResult = pw_stream_connect(m_pStream, PW_DIRECTION_OUTPUT, PW_ID_ANY, nFlags, &pFormat, 1);
+    const bool bNamed = nResult >= 0 && WaitLocked(
+                                            "node id", [this] { return m_nNodeId != SPA_ID_INVALID; }, why);
+    pw_thread_loop_unlock(m_pLoop);
+    if (nResult < 0) why = "cannot connect the test stream";
+    return bNamed;
+}
+
+// The one format the stream offers: its pixel format and size, at a rate that varies with what changes.
+const spa_pod* TestVideoStream::OfferedFormat(std::vector<std::uint8_t>& memory) const {
+    memory.assign(1024, 0);
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(memory.data(), static_cast<std::uint32_t>(memory.size()));
     spa_video_info_raw info{};
     info.format = static_cast<spa_video_format>(m_format.nSpaFormat);
     info.size = SPA_RECTANGLE(static_cast<std::uint32_t>(m_format.nWidth),
                               static_cast<std::uint32_t>(m_format.nHeight));
     info.framerate = SPA_FRACTION(0, 1);
-    const spa_pod* pFormat = spa_format_video_raw_build(&builder, SPA_PARAM_EnumFormat, &info);
-    // Memory files are the producer's own, as a compositor makes them: the stream hands them over unmapped.
-    const auto nFlags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS |
-                                                     (m_format.bMemFd ? PW_STREAM_FLAG_ALLOC_BUFFERS : 0));
-    const int nResult = pw_stream_connect(m_pStream, PW_DIRECTION_OUTPUT, PW_ID_ANY, nFlags, &pFormat, 1);
-    const bool bNamed = nResult >= 0 && WaitLocked("node id", [this] { return m_nNodeId != SPA_ID_INVALID; }, why);
-    pw_thread_loop_unlock(m_pLoop);
-    if (nResult < 0) why = "cannot connect the test stream";
-    return bNamed;
+    return spa_format_video_raw_build(&builder, SPA_PARAM_EnumFormat, &info);
 }
 
 bool TestVideoStream::WaitStreaming(std::string& why) {
     pw_thread_loop_lock(m_pLoop);
-    const bool bStreaming = WaitLocked("consumer", [this] { return IsStreaming(); }, why);
+    const bool bStreaming = WaitLocked(
+        "consumer", [this] { return IsStreaming(); }, why);
     pw_thread_loop_unlock(m_pLoop);
     return bStreaming;
 }
 
 bool TestVideoStream::WaitState(pw_stream_state state, std::string& why) {
     pw_thread_loop_lock(m_pLoop);
-    const bool bThere = WaitLocked(pw_stream_state_as_string(state), [&] { return m_state == state; }, why);
+    const bool bThere = WaitLocked(
+        pw_stream_state_as_string(state), [&] { return m_state == state; }, why);
     pw_thread_loop_unlock(m_pLoop);
     return bThere;
 }
 
 bool TestVideoStream::Send(const TestFrame& frame, std::string& why) {
     pw_thread_loop_lock(m_pLoop);
-    // A buffer comes free when the consumer hands one back (the stream's process event says so) or when
-    // the buffers are made anew for a new format.
+    // A buffer comes free when the consumer has handed it back and a cycle of the graph, which this stream
+    // drives, has returned it (the stream's process event says so), or when the buffers are made anew for a
+    // new format.
     pw_buffer* pBuffer = nullptr;
-    const bool bFree = WaitLocked("free buffer", [&] { return (pBuffer = pw_stream_dequeue_buffer(m_pStream)) != nullptr; }, why);
-    if (bFree) {
-        Fill(*pBuffer->buffer, frame);
+    const bool bFree = WaitLocked(
+        "free buffer",
+        [&] {
+            if ((pBuffer = pw_stream_dequeue_buffer(m_pStream)) != nullptr) return true;
+            pw_stream_trigger_process(m_pStream);
+            return false;
+        },
+        why);
+    const bool bFilled = bFree && Fill(*pBuffer->buffer, frame);
+    if (bFilled) {
         pw_stream_queue_buffer(m_pStream, pBuffer);
-        fprintf(stderr, "DBG send driving=%d\n", pw_stream_is_driving(m_pStream));
         // The stream drives its graph: this cycle takes the buffer queued.
         pw_stream_trigger_process(m_pStream);
+    } else if (bFree) {
+        why = "a buffer too small for the picture";
     }
     pw_thread_loop_unlock(m_pLoop);
-    return bFree;
+    return bFilled;
 }
 
 bool TestVideoStream::Resize(int nWidth, int nHeight, std::string& why) {
     pw_thread_loop_lock(m_pLoop);
     m_format.nWidth = nWidth;
     m_format.nHeight = nHeight;
-    std::vector<std::uint8_t> memory(1024);
-    spa_pod_builder builder = SPA_POD_BUILDER_INIT(memory.data(), static_cast<std::uint32_t>(memory.size()));
-    spa_video_info_raw info{};
-    info.format = static_cast<spa_video_format>(m_format.nSpaFormat);
-    info.size = SPA_RECTANGLE(static_cast<std::uint32_t>(nWidth), static_cast<std::uint32_t>(nHeight));
-    info.framerate = SPA_FRACTION(0, 1);
-    const spa_pod* pFormat = spa_format_video_raw_build(&builder, SPA_PARAM_EnumFormat, &info);
+    std::vector<std::uint8_t> memory;
+    const spa_pod* pFormat = OfferedFormat(memory);
     pw_stream_update_params(m_pStream, &pFormat, 1);
-    const bool bDone = WaitLocked("stream of the new size", [this] { return IsStreaming(); }, why);
+    const bool bDone = WaitLocked(
+        "stream of the new size", [this] { return IsStreaming(); }, why);
     pw_thread_loop_unlock(m_pLoop);
     return bDone;
 }
@@ -200,7 +214,6 @@ bool TestVideoStream::IsStreaming() const {
 void TestVideoStream::OnStateChanged(void* pData, pw_stream_state /*old*/, pw_stream_state state,
                                      const char* pError) {
     auto& self = *static_cast<TestVideoStream*>(pData);
-    fprintf(stderr, "DBG producer state %s\n", pw_stream_state_as_string(state));
     self.m_state = state;
     if (pError != nullptr) self.m_error = pError;
     if (self.m_nNodeId == SPA_ID_INVALID) self.m_nNodeId = pw_stream_get_node_id(self.m_pStream);
@@ -212,7 +225,6 @@ void TestVideoStream::OnParamChanged(void* pData, std::uint32_t nId, const spa_p
     if (nId != SPA_PARAM_Format || pParam == nullptr) return;
     spa_video_info_raw info{};
     if (spa_format_video_raw_parse(pParam, &info) < 0) return;
-    fprintf(stderr, "DBG producer format %ux%u\n", info.size.width, info.size.height);
     self.m_nAgreedWidth = static_cast<int>(info.size.width);
     self.m_nAgreedHeight = static_cast<int>(info.size.height);
     self.OfferFormat();
@@ -227,9 +239,9 @@ void TestVideoStream::OfferFormat() {
     const spa_pod* params[] = {
         static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-            SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
-            SPA_PARAM_BUFFERS_size, SPA_POD_Int(BufferBytes(m_nAgreedWidth, m_nAgreedHeight)),
-            SPA_PARAM_BUFFERS_stride, SPA_POD_Int(StrideOf(m_nAgreedWidth)), SPA_PARAM_BUFFERS_dataType,
+            SPA_POD_Int(m_format.nBuffers), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
+            SPA_POD_Int(BufferBytes(m_nAgreedWidth, m_nAgreedHeight)), SPA_PARAM_BUFFERS_stride,
+            SPA_POD_Int(StrideOf(m_nAgreedWidth)), SPA_PARAM_BUFFERS_dataType,
             SPA_POD_CHOICE_FLAGS_Int(1 << nType))),
         static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
@@ -277,10 +289,10 @@ void TestVideoStream::OnProcess(void* pData) {
     pw_thread_loop_signal(static_cast<TestVideoStream*>(pData)->m_pLoop, false);
 }
 
-void TestVideoStream::Fill(spa_buffer& buffer, const TestFrame& frame) const {
+bool TestVideoStream::Fill(spa_buffer& buffer, const TestFrame& frame) const {
     spa_data& data = buffer.datas[0];
     const int nStride = StrideOf(m_nAgreedWidth);
-    if (data.data == nullptr || data.maxsize < BufferBytes(m_nAgreedWidth, m_nAgreedHeight)) return;
+    if (data.data == nullptr || data.maxsize < BufferBytes(m_nAgreedWidth, m_nAgreedHeight)) return false;
     auto* pBase = static_cast<std::uint8_t*>(data.data);
     std::memset(pBase, kFillByte, data.maxsize);
     for (int y = 0; y < m_nAgreedHeight; ++y) {
@@ -310,6 +322,7 @@ void TestVideoStream::Fill(spa_buffer& buffer, const TestFrame& frame) const {
             pCursor->position = SPA_POINT(frame.cursor->x, frame.cursor->y);
         }
     }
+    return true;
 }
 
 }  // namespace portaltest

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gfx/Surface.h"
 #include "platform/Types.h"
@@ -31,6 +32,7 @@ struct TestVideoFormat {
     // Buffers in memory files of the producer's own, which the consumer must map (as a compositor's are);
     // otherwise memory the daemon shares.
     bool bMemFd = false;
+    int nBuffers = 3;
 };
 
 struct TestCrop {
@@ -84,7 +86,9 @@ private:
     // Waits, with the loop locked, until isDone says so or the stream fails.
     bool WaitLocked(const char* pWhat, const std::function<bool()>& isDone, std::string& why);
     bool IsStreaming() const;
-    void Fill(spa_buffer& buffer, const TestFrame& frame) const;
+    // Writes the frame into buffer; false when the buffer is too small for it.
+    bool Fill(spa_buffer& buffer, const TestFrame& frame) const;
+    const spa_pod* OfferedFormat(std::vector<std::uint8_t>& memory) const;
     void OfferFormat();
 
     TestVideoFormat m_format;
@@ -95,7 +99,7 @@ private:
     pw_core* m_pCore = nullptr;
     pw_stream* m_pStream = nullptr;
     spa_hook m_listener{};
-    std::uint32_t m_nNodeId = 0xffffffff;
+    std::uint32_t m_nNodeId = SPA_ID_INVALID;
     pw_stream_state m_state = PW_STREAM_STATE_UNCONNECTED;
     std::string m_error;
 };

@@ -4,10 +4,8 @@
 #include <pipewire/properties.h>
 #include <spa/param/param.h>
 #include <spa/utils/result.h>
-#include <spa/param/video/raw-utils.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include "platform/linux/wayland/portal/PipeWireParams.h"
@@ -42,13 +40,15 @@ bool CPipeWireCastStream::Connect(pw_core& core, std::uint32_t nNodeId, std::str
     pw_stream_add_listener(m_pStream, &m_listener, &kEvents, this);
     PipeWireParamMemory memory;
     std::vector<const spa_pod*> params = VideoFormatParams(memory);
-    // The stream is this monitor's or none: were its producer to go, no other source may take its place.
-    const auto nFlags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | 
+    // The stream is this monitor's or none: when its producer goes, the session manager ends the stream
+    // (and it is reported) rather than keep it waiting for, or hand it, another source.
+    const auto nFlags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
                                                      PW_STREAM_FLAG_DONT_RECONNECT);
     const int nResult = pw_stream_connect(m_pStream, PW_DIRECTION_INPUT, nNodeId, nFlags, params.data(),
                                           static_cast<std::uint32_t>(params.size()));
     if (nResult < 0) {
-        why = "cannot connect to screen-cast stream " + std::to_string(nNodeId) + ": " + spa_strerror(nResult);
+        why =
+            "cannot connect to screen-cast stream " + std::to_string(nNodeId) + ": " + spa_strerror(nResult);
         return false;
     }
     return true;
@@ -69,6 +69,10 @@ void CPipeWireCastStream::Disconnect() {
 
 void CPipeWireCastStream::SetActive(bool bActive) {
     if (m_pStream != nullptr) pw_stream_set_active(m_pStream, bActive);
+}
+
+std::uint32_t CPipeWireCastStream::NodeId() const {
+    return m_pStream != nullptr ? pw_stream_get_node_id(m_pStream) : SPA_ID_INVALID;
 }
 
 void CPipeWireCastStream::Lose(std::string why) {
@@ -109,9 +113,8 @@ bool CPipeWireCastStream::CursorOf(ScreenPoint& pt) const {
     return true;
 }
 
-void CPipeWireCastStream::OnStateChanged(void* pData, pw_stream_state old, pw_stream_state state,
+void CPipeWireCastStream::OnStateChanged(void* pData, pw_stream_state /*old*/, pw_stream_state state,
                                          const char* pError) {
-    fprintf(stderr, "DBG consumer state %s -> %s\n", pw_stream_state_as_string(old), pw_stream_state_as_string(state));
     auto& self = *static_cast<CPipeWireCastStream*>(pData);
     if (state == PW_STREAM_STATE_ERROR)
         self.Lose(pError != nullptr && *pError != '\0' ? pError : "the screen-cast stream failed");
@@ -127,7 +130,6 @@ void CPipeWireCastStream::TakeFormat(const spa_pod* pParam) {
     // The old format's buffers go (remove_buffer) before any of the new one's come.
     m_format = PipeWireVideoFormat{};
     if (pParam == nullptr) return;
-    {spa_video_info_raw info{}; int r = spa_format_video_raw_parse(pParam, &info); fprintf(stderr, "DBG format r=%d fmt=%u %ux%u\n", r, info.format, info.size.width, info.size.height);}
     if (!ParseVideoFormat(*pParam, m_format)) {
         pw_stream_set_error(m_pStream, -EINVAL, "the screen cast offers no picture format the program reads");
         return;
@@ -148,7 +150,6 @@ void CPipeWireCastStream::OnRemoveBuffer(void* pData, pw_buffer* pBuffer) {
 void CPipeWireCastStream::OnProcess(void* pData) { static_cast<CPipeWireCastStream*>(pData)->Process(); }
 
 void CPipeWireCastStream::Process() {
-    fprintf(stderr, "DBG consumer process\n");
     // Everything that waits is taken: the newest picture is held, the rest go back at once. A buffer
     // without a picture may still say where the cursor went.
     pw_buffer* pNewest = nullptr;
@@ -181,7 +182,8 @@ void CPipeWireCastStream::Process() {
     if (pw_buffer* pBack = Hold(pNewest, newest, nPictures)) pw_stream_queue_buffer(m_pStream, pBack);
 }
 
-pw_buffer* CPipeWireCastStream::Hold(pw_buffer* pBuffer, const PipeWirePicture& picture, std::uint64_t nPictures) {
+pw_buffer* CPipeWireCastStream::Hold(pw_buffer* pBuffer, const PipeWirePicture& picture,
+                                     std::uint64_t nPictures) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_bFailed) return pBuffer;
     m_nFrames += nPictures;

@@ -28,6 +28,8 @@ public:
     bool Connect(pw_core& core, std::uint32_t nNodeId, std::string& why);
     void Disconnect();
     void SetActive(bool bActive);
+    // The daemon's id of the stream's node; SPA_ID_INVALID until the daemon has made it. The loop's thread.
+    std::uint32_t NodeId() const;
     // The cast ended or failed: the held picture goes back, the handler runs; only the first time counts.
     void Lose(std::string why);
 

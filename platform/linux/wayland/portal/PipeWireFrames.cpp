@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/linux/wayland/portal/PipeWireCastStream.h"
+#include "platform/linux/wayland/portal/PipeWireLinkWatch.h"
 
 const pw_core_events CPipeWireFrames::kCoreEvents = {
     .version = PW_VERSION_CORE_EVENTS,
@@ -54,6 +55,9 @@ bool CPipeWireFrames::Start(int fd, const std::vector<PipeWireStreamTarget>& tar
     }
     m_pCoreListener = std::make_unique<spa_hook>();
     pw_core_add_listener(m_pCore, m_pCoreListener.get(), &kCoreEvents, this);
+    m_pLinks = std::make_unique<CPipeWireLinkWatch>(
+        [this](std::uint32_t nInputNode, std::string whyFailed) { OnLinkFailed(nInputNode, whyFailed); });
+    m_pLinks->Start(*m_pCore);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         m_streams.push_back(std::make_unique<CPipeWireCastStream>(
             [this, i](std::string whyLost) { PostLost(i, std::move(whyLost)); }));
@@ -66,14 +70,15 @@ bool CPipeWireFrames::Start(int fd, const std::vector<PipeWireStreamTarget>& tar
 
 void CPipeWireFrames::Stop() {
     if (m_pLoop == nullptr) return;
-    // With the loop's thread gone, nothing runs in the streams' callbacks while they are taken apart.
-    pw_thread_loop_stop(m_pLoop);
     FreeConnection();
     // Notices of streams that are no more would name indexes of the next Start's streams.
     m_pNotices = std::make_unique<QObject>();
 }
 
 void CPipeWireFrames::FreeConnection() {
+    // With the loop's thread gone, nothing runs in the callbacks while everything is taken apart.
+    if (m_pLoop != nullptr) pw_thread_loop_stop(m_pLoop);
+    m_pLinks.reset();
     m_streams.clear();
     if (m_pCore != nullptr) {
         spa_hook_remove(m_pCoreListener.get());
@@ -119,6 +124,11 @@ void CPipeWireFrames::OnCoreError(void* pData, std::uint32_t nId, int /*nSeq*/, 
                                 ? std::string("the screen-cast connection was closed")
                                 : std::string("screen-cast connection: ") + (pMessage ? pMessage : "");
     for (const auto& pStream : self.m_streams) pStream->Lose(why);
+}
+
+void CPipeWireFrames::OnLinkFailed(std::uint32_t nInputNode, const std::string& why) {
+    for (const auto& pStream : m_streams)
+        if (pStream->NodeId() == nInputNode) pStream->Lose(why);
 }
 
 void CPipeWireFrames::PostLost(std::size_t i, std::string why) {

@@ -15,6 +15,7 @@
 #include "platform/Types.h"
 
 class CPipeWireCastStream;
+class CPipeWireLinkWatch;
 class QObject;
 struct pw_context;
 struct pw_core;
@@ -67,6 +68,7 @@ public:
 
 private:
     static void OnCoreError(void* pData, std::uint32_t nId, int nSeq, int nResult, const char* pMessage);
+    void OnLinkFailed(std::uint32_t nInputNode, const std::string& why);
     void PostLost(std::size_t i, std::string why);
     void FreeConnection();
 
@@ -77,6 +79,7 @@ private:
     pw_core* m_pCore = nullptr;
     std::unique_ptr<spa_hook> m_pCoreListener;
     std::vector<std::unique_ptr<CPipeWireCastStream>> m_streams;
+    std::unique_ptr<CPipeWireLinkWatch> m_pLinks;
     // Lost notices are posted to this object, on the thread that made this one; deleting it drops those
     // not yet delivered.
     std::unique_ptr<QObject> m_pNotices;

@@ -15,6 +15,7 @@ using PipeWireParamMemory = std::vector<std::uint8_t>;
 std::vector<const spa_pod*> VideoFormatParams(PipeWireParamMemory& memory);
 
 // For a negotiated format: buffers in memory the program can map (no DMA-BUF, whose pictures would need a
-// graphics device to read), at least two so that the producer has one while the program holds the newest;
-// a header (its corrupted flag), the crop region and the cursor's metadata.
+// graphics device to read); at least three, since the program holds the newest and one it has handed back
+// returns to the producer only with the producer's next buffer, so a producer of two would have none to
+// send; a header (its corrupted flag), the crop region and the cursor's metadata.
 std::vector<const spa_pod*> BufferParams(PipeWireParamMemory& memory);

@@ -115,7 +115,8 @@ bool CPortalCapture::Capture(const MonitorArea& area, const gfx::Surface& dst) {
 }
 
 bool CPortalCapture::CaptureFromCast(const MonitorArea& area, const gfx::Surface& dst) {
-    if (!m_pFrames) return false;
+    // Paused while no remote is held: the picture it holds is the desktop as it was then.
+    if (!m_pFrames || !m_bRemoteHeld) return false;
     const int i = StreamOfMonitor(m_streams, QtMonitorAreas(), area);
     return i >= 0 && m_pFrames->CopyLatest(static_cast<std::size_t>(i), dst);
 }
@@ -137,7 +138,7 @@ bool CPortalCapture::CaptureByScreenshot(const MonitorArea& area, const gfx::Sur
 }
 
 bool CPortalCapture::PointerOnDesktop(ScreenPoint& pt) {
-    if (!m_pFrames) return false;
+    if (!m_pFrames || !m_bRemoteHeld) return false;
     for (const MonitorArea& area : QtMonitorAreas()) {
         const int i = StreamOfMonitor(m_streams, QtMonitorAreas(), area);
         ScreenPoint inPicture;
