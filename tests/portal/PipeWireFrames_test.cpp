@@ -41,6 +41,7 @@ using portaltest::TestPatternPixel;
 using portaltest::TestVideoFormat;
 using portaltest::TestVideoStream;
 using portaltest::WaitServing;
+using portaltest::WaitServingNudging;
 
 constexpr gfx::Pixel kColourMask = 0x00FFFFFF;  // the fourth byte is unused
 constexpr gfx::Pixel kUntouched = 0x00123456;
@@ -109,6 +110,8 @@ protected:
         ASSERT_TRUE(m_pProducer->Start(why)) << why;
         ASSERT_TRUE(m_frames.Start(-1, {{m_pProducer->NodeId()}}, why)) << why;
         ASSERT_TRUE(m_pProducer->WaitStreaming(why)) << why;
+        // The producer may run a moment before the keeper's side does; what it sends before then is lost.
+        ASSERT_TRUE(WaitServing([&] { return m_frames.StreamInfo(0).bStreaming; })) << "the stream does not run";
     }
 
     void Send(const TestFrame& frame) {
@@ -120,10 +123,13 @@ protected:
     void SendPicture(const TestFrame& frame) {
         const std::uint64_t nBefore = m_frames.StreamInfo(0).nFrames;
         ASSERT_NO_FATAL_FAILURE(Send(frame));
-        ASSERT_TRUE(WaitServing([&] {
-            const CPipeWireFrames::Info info = m_frames.StreamInfo(0);
-            return info.nFrames > nBefore || info.bFailed;
-        })) << "frame "
+        ASSERT_TRUE(WaitServingNudging(
+            [&] {
+                const CPipeWireFrames::Info info = m_frames.StreamInfo(0);
+                return info.nFrames > nBefore || info.bFailed;
+            },
+            [&] { m_pProducer->Nudge(); }))
+            << "frame "
             << frame.nNumber << " did not arrive";
         ASSERT_FALSE(m_frames.StreamInfo(0).bFailed) << m_frames.StreamInfo(0).why;
     }
@@ -277,12 +283,27 @@ TEST_P(PipeWireFramesDestinationTest, TheCopyFillsWhatBothCoverAndLeavesTheRest)
             nTouchedOutside +=
                 (x >= nCoveredWidth || y >= nCoveredHeight) && picture.surface.At(x, y) != kUntouched;
     EXPECT_EQ(nTouchedOutside, 0);
+
+    // The same copy with a second surface: that one ends up as the first, untouched parts and all, band
+    // by band.
+    Picture first(c.nWidth, c.nHeight);
+    Picture second(c.nWidth, c.nHeight);
+    for (int y = 0; y < c.nHeight; ++y) std::fill_n(second.surface.Row(y), c.nWidth, gfx::Pixel{0x00123456});
+    ASSERT_TRUE(m_frames.CopyLatest(0, first.surface, &second.surface));
+    int nDiffering = 0;
+    for (int y = 0; y < c.nHeight; ++y)
+        for (int x = 0; x < c.nWidth; ++x)
+            nDiffering += first.surface.At(x, y) != picture.surface.At(x, y) ||
+                          second.surface.At(x, y) != picture.surface.At(x, y);
+    EXPECT_EQ(nDiffering, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PipeWireFramesDestinationTest,
                          ::testing::Values(DestinationCase{"Smaller", 120, 90},
                                            DestinationCase{"Larger", 400, 300},
-                                           DestinationCase{"WiderButLower", 420, 100}),
+                                           DestinationCase{"WiderButLower", 420, 100},
+                                           // Taller than one band of the two-surface copy.
+                                           DestinationCase{"ManyBands", 200, 1000}),
                          [](const auto& info) { return std::string(info.param.pName); });
 
 // The frame a whole copy shows (its number modulo 4, which the pattern carries), or -1 for a picture
@@ -409,6 +430,7 @@ TEST_F(PipeWireFramesTest, ARemoteGivenAsADescriptorServesUntilItClosesWhichEnds
     const int spare = dup(fd);
     ASSERT_TRUE(m_frames.Start(fd, targets, why)) << why;
     for (const auto& pProducer : producers) ASSERT_TRUE(pProducer->WaitStreaming(why)) << why;
+    ASSERT_TRUE(WaitServing([&] { return m_frames.StreamInfo(1).bStreaming; }));
     ASSERT_TRUE(producers[1]->Send(Frame(1), why)) << why;
     ASSERT_TRUE(WaitServing([&] { return m_frames.StreamInfo(1).bHasFrame; }));
 
@@ -460,6 +482,7 @@ TEST_F(PipeWireFramesTest, APausedStreamTakesNoPictureUntilResumed) {
     ASSERT_NO_FATAL_FAILURE(Send(Frame(2)));
     m_frames.SetActive(true);
     ASSERT_TRUE(m_pProducer->WaitState(PW_STREAM_STATE_STREAMING, why)) << why;
+    ASSERT_TRUE(WaitServing([&] { return m_frames.StreamInfo(0).bStreaming; }));
     ASSERT_NO_FATAL_FAILURE(SendPicture(Frame(3)));
     EXPECT_EQ(m_frames.StreamInfo(0).nFrames, 2u);
     Picture picture(kWidth, kHeight);

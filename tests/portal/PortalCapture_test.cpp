@@ -37,6 +37,7 @@ using portaltest::TestPatternPixel;
 using portaltest::TestVideoFormat;
 using portaltest::TestVideoStream;
 using portaltest::WaitServing;
+using portaltest::WaitServingNudging;
 using waylandtest::PrivateSessionBus;
 
 struct DeskScreen {
@@ -163,6 +164,8 @@ protected:
         m_pCapture->UseCast(-1, std::move(streams));
         std::string why;
         for (const auto& pProducer : m_producers) ASSERT_TRUE(pProducer->WaitStreaming(why)) << why;
+        // What a producer sends before the cast's side runs is lost.
+        ASSERT_TRUE(WaitServing([&] { return m_pCapture->CastIsStreaming(); })) << "the cast does not run";
     }
 
     static void Send(TestVideoStream& producer, const TestFrame& frame) {
@@ -186,10 +189,14 @@ protected:
     // Empty once the covered monitor captures as frame nFrame, or what it shows instead at the deadline.
     std::string WaitCapturing(std::uint32_t nFrame) {
         std::string unlike;
-        WaitServing([&] {
-            Capture(unlike, nFrame);
-            return unlike.empty();
-        });
+        WaitServingNudging(
+            [&] {
+                Capture(unlike, nFrame);
+                return unlike.empty();
+            },
+            [&] {
+                for (const auto& pProducer : m_producers) pProducer->Nudge();
+            });
         return unlike;
     }
 
@@ -273,6 +280,7 @@ TEST_F(PortalCaptureTest, LettingTheRemoteGoPausesTheCastAndHoldingItAgainResume
 
     m_pCapture->SetRemoteHeld(true);
     ASSERT_TRUE(left.WaitState(PW_STREAM_STATE_STREAMING, why)) << why;
+    ASSERT_TRUE(WaitServing([&] { return m_pCapture->CastIsStreaming(); }));
     ASSERT_NO_FATAL_FAILURE(Send(left, Frame(3)));
     EXPECT_EQ(WaitCapturing(3), "");
 }

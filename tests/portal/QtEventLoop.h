@@ -4,6 +4,7 @@
 // wait.
 
 #include <QCoreApplication>
+#include <chrono>
 #include <functional>
 
 #include "tests/WaitFor.h"
@@ -23,6 +24,20 @@ inline bool WaitServing(const std::function<bool()>& condition) {
     return WaitFor([&] {
         QCoreApplication::processEvents();
         return condition();
+    });
+}
+
+// Whether the condition held before the deadline, the event loop served meanwhile and nudge run every
+// few tens of milliseconds while it does not.
+inline bool WaitServingNudging(const std::function<bool()>& condition, const std::function<void()>& nudge) {
+    auto next = std::chrono::steady_clock::now();
+    return WaitServing([&] {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= next) {
+            nudge();
+            next = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        }
+        return false;
     });
 }
 

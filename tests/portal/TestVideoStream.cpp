@@ -166,6 +166,12 @@ bool TestVideoStream::Send(const TestFrame& frame, std::string& why) {
     return bFilled;
 }
 
+void TestVideoStream::Nudge() {
+    pw_thread_loop_lock(m_pLoop);
+    if (m_pStream != nullptr) pw_stream_trigger_process(m_pStream);
+    pw_thread_loop_unlock(m_pLoop);
+}
+
 bool TestVideoStream::Resize(int nWidth, int nHeight, std::string& why) {
     pw_thread_loop_lock(m_pLoop);
     m_format.nWidth = nWidth;

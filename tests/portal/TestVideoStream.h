@@ -70,6 +70,9 @@ public:
     bool WaitStreaming(std::string& why);
     // Waits until the stream is in this state: a driver is paused while no consumer runs.
     bool WaitState(pw_stream_state state, std::string& why);
+    // Runs one more cycle of the graph the stream drives, with nothing new: a buffer an earlier cycle could
+    // not hand on (the graph was still busy with the one before, as happens on a loaded machine) goes now.
+    void Nudge();
     // Sends one buffer; waits until it is on its way.
     bool Send(const TestFrame& frame, std::string& why);
     // Offers only the new size: the link agrees on it anew, the consumer's buffers are replaced.

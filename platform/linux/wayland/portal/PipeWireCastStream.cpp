@@ -96,14 +96,15 @@ PipeWireStreamInfo CPipeWireCastStream::Info() const {
     info.nWidth = m_pHeld != nullptr ? m_picture.nWidth : 0;
     info.nHeight = m_pHeld != nullptr ? m_picture.nHeight : 0;
     info.nFrames = m_nFrames;
+    info.bStreaming = m_bStreaming;
     info.bFailed = m_bFailed;
     info.why = m_why;
     return info;
 }
 
-bool CPipeWireCastStream::CopyLatest(const gfx::Surface& dst) const {
+bool CPipeWireCastStream::CopyLatest(const gfx::Surface& dst, const gfx::Surface* pAlso) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pHeld != nullptr && CopyPicture(m_picture, dst);
+    return m_pHeld != nullptr && CopyPicture(m_picture, dst, pAlso);
 }
 
 bool CPipeWireCastStream::CursorOf(ScreenPoint& pt) const {
@@ -116,6 +117,10 @@ bool CPipeWireCastStream::CursorOf(ScreenPoint& pt) const {
 void CPipeWireCastStream::OnStateChanged(void* pData, pw_stream_state /*old*/, pw_stream_state state,
                                          const char* pError) {
     auto& self = *static_cast<CPipeWireCastStream*>(pData);
+    {
+        std::lock_guard<std::mutex> lock(self.m_mutex);
+        self.m_bStreaming = state == PW_STREAM_STATE_STREAMING;
+    }
     if (state == PW_STREAM_STATE_ERROR)
         self.Lose(pError != nullptr && *pError != '\0' ? pError : "the screen-cast stream failed");
     else if (state == PW_STREAM_STATE_UNCONNECTED)

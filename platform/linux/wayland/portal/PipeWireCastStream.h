@@ -35,7 +35,7 @@ public:
 
     // Any thread.
     PipeWireStreamInfo Info() const;
-    bool CopyLatest(const gfx::Surface& dst) const;
+    bool CopyLatest(const gfx::Surface& dst, const gfx::Surface* pAlso = nullptr) const;
     bool CursorOf(ScreenPoint& pt) const;
 
 private:
@@ -63,5 +63,6 @@ private:
     ScreenPoint m_ptCursor;
     std::uint64_t m_nFrames = 0;
     bool m_bFailed = false;
+    bool m_bStreaming = false;
     std::string m_why;
 };

@@ -96,8 +96,8 @@ CPipeWireFrames::Info CPipeWireFrames::StreamInfo(std::size_t i) const {
     return i < m_streams.size() ? m_streams[i]->Info() : Info{};
 }
 
-bool CPipeWireFrames::CopyLatest(std::size_t i, const gfx::Surface& dst) const {
-    return i < m_streams.size() && m_streams[i]->CopyLatest(dst);
+bool CPipeWireFrames::CopyLatest(std::size_t i, const gfx::Surface& dst, const gfx::Surface* pAlso) const {
+    return i < m_streams.size() && m_streams[i]->CopyLatest(dst, pAlso);
 }
 
 bool CPipeWireFrames::CursorOf(std::size_t i, ScreenPoint& pt) const {

@@ -33,6 +33,7 @@ struct PipeWireStreamInfo {
     int nWidth = 0;          // its size (the producer's crop region where it names one)
     int nHeight = 0;
     std::uint64_t nFrames = 0;  // pictures received so far (buffers that only moved the cursor not counted)
+    bool bStreaming = false;    // linked to its producer and running: what the producer sends now arrives
     bool bFailed = false;       // the stream ended or failed; it holds no picture any more
     std::string why;
 };
@@ -57,7 +58,9 @@ public:
     Info StreamInfo(std::size_t i) const;
     // Copies the newest picture of stream i into dst at its origin (clipped to both) as blue, green, red,
     // unused; false when there is none. Waits for the stream's thread no longer than it holds a lock.
-    bool CopyLatest(std::size_t i, const gfx::Surface& dst) const;
+    // pAlso (a surface of dst's size), where given, then gets the whole of dst, copied band by band while
+    // each band is still in the processor's cache.
+    bool CopyLatest(std::size_t i, const gfx::Surface& dst, const gfx::Surface* pAlso = nullptr) const;
     // Where the cursor was in the newest metadata of stream i, in the pixels CopyLatest gives (its crop
     // region's top-left is 0,0); false when unknown or not on this stream's picture.
     bool CursorOf(std::size_t i, ScreenPoint& pt) const;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "gfx/Raster.h"
 #include "platform/linux/wayland/WaylandScreencopy.h"
 
 namespace {
@@ -121,11 +122,29 @@ PipeWireCursor CursorIn(const spa_buffer& buffer, ScreenPoint& pt) {
     return PipeWireCursor::At;
 }
 
-bool CopyPicture(const PipeWirePicture& picture, const gfx::Surface& dst) {
+bool CopyPicture(const PipeWirePicture& picture, const gfx::Surface& dst) { return CopyPicture(picture, dst, nullptr); }
+
+bool CopyPicture(const PipeWirePicture& picture, const gfx::Surface& dst, const gfx::Surface* pAlso) {
     CapturedFrame frame;
     frame.pBits = picture.pTop;
     frame.nWidth = picture.nWidth;
     frame.nHeight = picture.nHeight;
     frame.nStride = picture.nStride;
-    return ShmFormatOf(picture.nSpaFormat, frame.nFormat) && CopyCapturedFrame(frame, dst);
+    if (!ShmFormatOf(picture.nSpaFormat, frame.nFormat)) return false;
+    if (pAlso == nullptr) return CopyCapturedFrame(frame, dst);
+    // Rows of a band stay in the processor's second-level cache between the two copies.
+    constexpr int kBandBytes = 128 * 1024;
+    const int nBandRows = std::max(1, kBandBytes / std::max(1, dst.nWidth * 4));
+    for (int y = 0; y < dst.nHeight; y += nBandRows) {
+        const int nRows = std::min(nBandRows, dst.nHeight - y);
+        if (y < frame.nHeight && frame.pBits != nullptr) {
+            CapturedFrame band = frame;
+            band.pBits = frame.pBits + static_cast<std::ptrdiff_t>(y) * frame.nStride;
+            band.nHeight = std::min(nRows, frame.nHeight - y);
+            const gfx::Surface dstBand{reinterpret_cast<std::uint8_t*>(dst.Row(y)), dst.nWidth, nRows, dst.nStride};
+            CopyCapturedFrame(band, dstBand);
+        }
+        gfx::BlitRect(*pAlso, 0, y, dst, 0, y, dst.nWidth, nRows);
+    }
+    return true;
 }

@@ -47,3 +47,7 @@ PipeWireCursor CursorIn(const spa_buffer& buffer, ScreenPoint& pt);
 // Copies picture into dst at its origin, as far as both reach, as blue, green, red, unused; what lies
 // outside the picture is left as it was.
 bool CopyPicture(const PipeWirePicture& picture, const gfx::Surface& dst);
+// The same, and then the whole of dst into pAlso (a surface of dst's size) where it is given: band by
+// band, each copied again while it is still in the processor's cache, so the picture and dst are read
+// from memory once.
+bool CopyPicture(const PipeWirePicture& picture, const gfx::Surface& dst, const gfx::Surface* pAlso);

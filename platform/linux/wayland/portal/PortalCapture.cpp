@@ -114,11 +114,16 @@ bool CPortalCapture::Capture(const MonitorArea& area, const gfx::Surface& dst) {
     return CaptureByScreenshot(area, dst);
 }
 
-bool CPortalCapture::CaptureFromCast(const MonitorArea& area, const gfx::Surface& dst) {
+bool CPortalCapture::CaptureAndCopy(const MonitorArea& area, const gfx::Surface& dst, const gfx::Surface& copy) {
+    if (CaptureFromCast(area, dst, &copy)) return true;
+    return IDesktopCapture::CaptureAndCopy(area, dst, copy);
+}
+
+bool CPortalCapture::CaptureFromCast(const MonitorArea& area, const gfx::Surface& dst, const gfx::Surface* pCopy) {
     // Paused while no remote is held: the picture it holds is the desktop as it was then.
     if (!m_pFrames || !m_bRemoteHeld) return false;
     const int i = StreamOfMonitor(m_streams, QtMonitorAreas(), area);
-    return i >= 0 && m_pFrames->CopyLatest(static_cast<std::size_t>(i), dst);
+    return i >= 0 && m_pFrames->CopyLatest(static_cast<std::size_t>(i), dst, pCopy);
 }
 
 bool CPortalCapture::CaptureByScreenshot(const MonitorArea& area, const gfx::Surface& dst) {
@@ -154,6 +159,13 @@ bool CPortalCapture::CastHasPictures() const {
     if (!m_pFrames || m_streams.empty()) return false;
     for (std::size_t i = 0; i < m_streams.size(); ++i)
         if (!m_pFrames->StreamInfo(i).bHasFrame) return false;
+    return true;
+}
+
+bool CPortalCapture::CastIsStreaming() const {
+    if (!m_pFrames || m_streams.empty()) return false;
+    for (std::size_t i = 0; i < m_streams.size(); ++i)
+        if (!m_pFrames->StreamInfo(i).bStreaming) return false;
     return true;
 }
 

@@ -34,20 +34,23 @@ public:
     // A remote was connected (the cast starts or resumes) or let go (it pauses).
     void SetRemoteHeld(bool bHeld);
     bool Capture(const MonitorArea& area, const gfx::Surface& dst) override;
+    // From the cast, both copies in one pass over the picture.
+    bool CaptureAndCopy(const MonitorArea& area, const gfx::Surface& dst, const gfx::Surface& copy) override;
     // From the cast's cursor data, where the portal sends it.
     bool PointerOnDesktop(ScreenPoint& pt) override;
 
     // Casts from the streams of a PipeWire remote (nFd, taken; below 0: the default daemon) as the
     // portal hands them over; tests and the benchmark hand over streams of their own.
     void UseCast(int nFd, std::vector<ScreenCastStream> streams);
-    // Whether the cast has a picture of every stream it was given.
+    // Whether the cast has a picture of every stream it was given; whether every stream runs.
     bool CastHasPictures() const;
+    bool CastIsStreaming() const;
 
 private:
     void OpenCast();
     void OnCastFailed(const std::string& why, bool bRefused);
     void OnStreamLost(const std::string& why);
-    bool CaptureFromCast(const MonitorArea& area, const gfx::Surface& dst);
+    bool CaptureFromCast(const MonitorArea& area, const gfx::Surface& dst, const gfx::Surface* pCopy = nullptr);
     bool CaptureByScreenshot(const MonitorArea& area, const gfx::Surface& dst);
     // One line on stderr for each cause, the first time.
     void SayOnce(const std::string& line);

@@ -108,6 +108,13 @@ bool CPortalScreenService::CaptureScreen(SurfaceHandle hSurface) {
     return m_capture.Capture(CoveredArea(), p->View());
 }
 
+bool CPortalScreenService::CaptureScreenAndCopy(SurfaceHandle hSurface, SurfaceHandle hCopy) {
+    const LinuxSurface* p = FromSurfaceHandle(hSurface);
+    const LinuxSurface* pCopy = FromSurfaceHandle(hCopy);
+    if (p == nullptr || pCopy == nullptr) return false;
+    return m_capture.CaptureAndCopy(CoveredArea(), p->View(), pCopy->View());
+}
+
 void CPortalScreenService::PresentRect(WindowHandle hWnd, DrawContextHandle /*hDC*/, SurfaceHandle hSurface,
                                        const EffectRect& rect) {
     PresentOnMainWidget(hWnd, hSurface, rect);

@@ -33,6 +33,8 @@ public:
     gfx::Surface SurfacePixels(SurfaceHandle hSurface) override;
     // The covered monitor from the capture route; false when it has no picture.
     bool CaptureScreen(SurfaceHandle hSurface) override;
+    // Both copies in one pass where the capture route can.
+    bool CaptureScreenAndCopy(SurfaceHandle hSurface, SurfaceHandle hCopy) override;
     void PresentRect(WindowHandle hWnd, DrawContextHandle hDC, SurfaceHandle hSurface,
                      const EffectRect& rect) override;
     ScreenPoint CursorPos() override;
