@@ -144,8 +144,9 @@ bool CPortalCapture::CaptureByScreenshot(const MonitorArea& area, const gfx::Sur
 
 bool CPortalCapture::PointerOnDesktop(ScreenPoint& pt) {
     if (!m_pFrames || !m_bRemoteHeld) return false;
-    for (const MonitorArea& area : QtMonitorAreas()) {
-        const int i = StreamOfMonitor(m_streams, QtMonitorAreas(), area);
+    const std::vector<MonitorArea> monitors = QtMonitorAreas();
+    for (const MonitorArea& area : monitors) {
+        const int i = StreamOfMonitor(m_streams, monitors, area);
         ScreenPoint inPicture;
         if (i >= 0 && m_pFrames->CursorOf(static_cast<std::size_t>(i), inPicture)) {
             pt = ScreenPoint{area.origin.x + inPicture.x, area.origin.y + inPicture.y};
@@ -155,19 +156,16 @@ bool CPortalCapture::PointerOnDesktop(ScreenPoint& pt) {
     return false;
 }
 
-bool CPortalCapture::CastHasPictures() const {
+bool CPortalCapture::EveryStream(bool PipeWireStreamInfo::*pFlag) const {
     if (!m_pFrames || m_streams.empty()) return false;
     for (std::size_t i = 0; i < m_streams.size(); ++i)
-        if (!m_pFrames->StreamInfo(i).bHasFrame) return false;
+        if (!(m_pFrames->StreamInfo(i).*pFlag)) return false;
     return true;
 }
 
-bool CPortalCapture::CastIsStreaming() const {
-    if (!m_pFrames || m_streams.empty()) return false;
-    for (std::size_t i = 0; i < m_streams.size(); ++i)
-        if (!m_pFrames->StreamInfo(i).bStreaming) return false;
-    return true;
-}
+bool CPortalCapture::CastHasPictures() const { return EveryStream(&PipeWireStreamInfo::bHasFrame); }
+
+bool CPortalCapture::CastIsStreaming() const { return EveryStream(&PipeWireStreamInfo::bStreaming); }
 
 void CPortalCapture::SayOnce(const std::string& line) {
     if (std::find(m_said.begin(), m_said.end(), line) != m_said.end()) return;

@@ -14,6 +14,7 @@
 #include "platform/linux/wayland/portal/ScreenCastSession.h"
 
 class CPipeWireFrames;
+struct PipeWireStreamInfo;
 class CPortalBus;
 class QObject;
 
@@ -52,6 +53,8 @@ private:
     void OnStreamLost(const std::string& why);
     bool CaptureFromCast(const MonitorArea& area, const gfx::Surface& dst, const gfx::Surface* pCopy = nullptr);
     bool CaptureByScreenshot(const MonitorArea& area, const gfx::Surface& dst);
+    // Whether the cast has streams and the flag holds for each.
+    bool EveryStream(bool PipeWireStreamInfo::*pFlag) const;
     // One line on stderr for each cause, the first time.
     void SayOnce(const std::string& line);
 
