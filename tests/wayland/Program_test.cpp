@@ -10,6 +10,7 @@
 // overlay the program hides it, except for the pen, whose checks keep away from it too.
 
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -308,8 +309,11 @@ TEST_F(WaylandProgramTest, AStampedLabelStaysWhereItWasStampedAndTheFloatingOneM
     }));
     const std::optional<PpmImage> before = Shot();
     ASSERT_TRUE(before.has_value());
-    // The remote's left click stamps it.
-    ASSERT_EQ(Send({"0xF1"}), 0);
+    // A left click stamps it: the seat's own, which the compositor has taken when Click returns. The
+    // remote's click goes through the program's virtual pointer, which the compositor may take only after
+    // the move below, and the label would be stamped there (seen on a loaded machine); the pen's case
+    // strokes with the remote's clicks.
+    ASSERT_TRUE(Sway().Seat().Click(BTN_LEFT));
     ASSERT_TRUE(Sway().PointerTo(900, 600));
     ASSERT_TRUE(WaitForScreen([&] { return LabelNear(Shot(), 900, 600); }));
     // The stamp left the label as it floated there.
